@@ -1,0 +1,241 @@
+// run_headless: a PcHost that types scripted keys, takes shots, logs sound and game states,
+// and plays by itself when asked to.
+#include "frontend/headless/headless.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "flow/main_loop.h"
+#include "frontend/pacer.h"
+#include "game/game_loop.h"
+
+namespace trelloquin {
+
+namespace {
+
+constexpr EmuTime kNever = std::numeric_limits<EmuTime>::max();
+constexpr std::uint64_t kWaitKeyMs = 250;  // the automatic player's pause on a waiting screen
+
+class HeadlessHost final : public PcHost {
+ public:
+  HeadlessHost(const HeadlessConfig& config, HeadlessResult& result) : config_(config), result_(result) {}
+
+  void start() {
+    for (const ScriptedKey& key : config_.keys) key_times_.push_back(pc_time_at_ms(key.ms));
+    for (std::uint64_t ms : config_.shot_times_ms) shot_order_.push_back({pc_time_at_ms(ms), ms});
+    std::stable_sort(shot_order_.begin(), shot_order_.end());
+    result_.shots.resize(config_.shot_times_ms.size());
+    for (std::size_t i = 0; i < result_.shots.size(); ++i) result_.shots[i].ms = config_.shot_times_ms[i];
+    if (config_.until_ms) until_ = pc_time_at_ms(*config_.until_ms);
+    if (config_.realtime) pacer_ = std::make_unique<Pacer>(pc_cycles_per_second());
+  }
+
+  EmuTime on_time(EmuTime now) override {
+    while (next_key_ < key_times_.size() && key_times_[next_key_] <= now) {
+      pc_type_key(config_.keys[next_key_++].key);
+    }
+    while (next_shot_ < shot_order_.size() && shot_order_[next_shot_].first <= now) take_shot(now);
+    if (now >= until_) throw MachineHalt{kHaltStatus};
+    if (pacer_) pacer_->wait_for(now);
+    return next_deadline(now);
+  }
+
+  void on_stdout(std::string_view bytes) override {
+    result_.stdout_bytes.append(bytes);
+    if (config_.stdout_sink) config_.stdout_sink(bytes);
+  }
+
+  void on_speaker(EmuTime now, bool on, std::uint32_t divisor) override {
+    char line[64];
+    if (on) {
+      std::snprintf(line, sizeof line, "%llu on %.1f", static_cast<unsigned long long>(pc_milliseconds(now)),
+                    static_cast<double>(kTimerHz) / divisor);
+    } else {
+      std::snprintf(line, sizeof line, "%llu off", static_cast<unsigned long long>(pc_milliseconds(now)));
+    }
+    result_.sound_log.emplace_back(line);
+  }
+
+  // Runs at every keyboard poll: the state log and the automatic player.
+  void on_poll(EmuTime now) {
+    if (config_.state_log && game_in_progress) log_state(now);
+    if (config_.autoplay_ms) autoplay(now);
+  }
+
+  void finish(EmuTime now) {
+    // shots asked for after the end show the last display
+    while (next_shot_ < shot_order_.size()) take_shot(now);
+    render_display(result_.final_picture, now);
+    result_.end_time = now;
+  }
+
+ private:
+  EmuTime next_deadline(EmuTime now) const {
+    EmuTime next = until_;
+    if (next_key_ < key_times_.size()) next = std::min(next, key_times_[next_key_]);
+    if (next_shot_ < shot_order_.size()) next = std::min(next, shot_order_[next_shot_].first);
+    if (pacer_) next = std::min(next, now + pc_cycles_per_second() / 1000);
+    return next;
+  }
+
+  void take_shot(EmuTime now) {
+    std::uint64_t ms = shot_order_[next_shot_++].second;
+    for (std::size_t i = 0; i < config_.shot_times_ms.size(); ++i) {
+      if (config_.shot_times_ms[i] == ms && result_.shots[i].picture.width == 0) {
+        render_display(result_.shots[i].picture, now);
+        return;
+      }
+    }
+  }
+
+  void log_state(EmuTime now) {
+    std::ostringstream line;
+    line << "{\"score\":" << score << ",\"high\":" << high_score << ",\"misses\":" << miss_count
+         << ",\"running\":" << (game_running ? 1 : 0) << ",\"rise\":" << rise_step << ",\"boxes\":[";
+    for (int b = 0; b < kBoxes; ++b) {
+      line << (b ? "," : "") << '[' << boxes[b].occupant << ',' << boxes[b].height << ']';
+    }
+    line << "]}";
+    std::string state = line.str();
+    if (state == last_state_) return;
+    last_state_ = state;
+    result_.state_log.push_back("{\"t\":" + std::to_string(pc_milliseconds(now)) + "," + state.substr(1));
+  }
+
+  // Shoots every villain that shows, a reaction time after it first shows; never a
+  // bystander; on any waiting screen presses Space.
+  void autoplay(EmuTime now) {
+    EmuTime reaction = pc_time_at_ms(*config_.autoplay_ms);
+    if (game_in_progress && game_running) {
+      for (int b = 0; b < kBoxes; ++b) {
+        const BoxState& box = boxes[b];
+        if (box.occupant < 0 || box.height == 0) {
+          aimed_[b] = false;
+        } else if (box.occupant < 4 && !aimed_[b]) {
+          aimed_[b] = true;
+          shots_due_.push_back({now + reaction, static_cast<std::uint8_t>('1' + b)});
+        }
+      }
+      while (!shots_due_.empty() && shots_due_.front().first <= now) {
+        pc_type_key(KeyStroke{shots_due_.front().second, 0});
+        shots_due_.erase(shots_due_.begin());
+      }
+      return;
+    }
+    shots_due_.clear();
+    aimed_.fill(false);
+    if (pc_keys_waiting() == 0 && now >= next_wait_key_) {
+      pc_type_key(KeyStroke{' ', scan::kSpace});
+      next_wait_key_ = now + std::max(reaction, pc_time_at_ms(kWaitKeyMs));
+    }
+  }
+
+  const HeadlessConfig& config_;
+  HeadlessResult& result_;
+  std::vector<EmuTime> key_times_;
+  std::size_t next_key_ = 0;
+  std::vector<std::pair<EmuTime, std::uint64_t>> shot_order_;
+  std::size_t next_shot_ = 0;
+  EmuTime until_ = kNever;
+  std::unique_ptr<Pacer> pacer_;
+  std::string last_state_;
+  std::array<bool, kBoxes> aimed_{};
+  std::vector<std::pair<EmuTime, std::uint8_t>> shots_due_;
+  EmuTime next_wait_key_ = 0;
+};
+
+HeadlessHost* current_host = nullptr;
+
+void poll_hook(EmuTime now) { current_host->on_poll(now); }
+
+struct KeyName {
+  const char* name;
+  KeyStroke key;
+};
+
+constexpr KeyName kKeyNames[] = {
+    {"Esc", {27, scan::kEsc}},          {"Enter", {13, scan::kEnter}},       {"Space", {' ', scan::kSpace}},
+    {"Tab", {9, scan::kTab}},           {"Backspace", {8, scan::kBackspace}}, {"Up", {0, scan::kUp}},
+    {"Down", {0, scan::kDown}},         {"Left", {0, scan::kLeft}},           {"Right", {0, scan::kRight}},
+    {"Home", {0, scan::kHome}},         {"End", {0, scan::kEnd}},             {"PgUp", {0, scan::kPgUp}},
+    {"PgDn", {0, scan::kPgDn}},         {"Ins", {0, scan::kIns}},             {"Del", {0, scan::kDel}},
+    {"Ctrl+Home", {0, scan::kCtrlHome}}, {"Ctrl+End", {0, scan::kCtrlEnd}},   {"Ctrl+Left", {0, scan::kCtrlLeft}},
+    {"Ctrl+Right", {0, scan::kCtrlRight}}, {"F11", {0, scan::kF11}},          {"F12", {0, scan::kF12}},
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::optional<KeyStroke> key_from_name(std::string_view name) {
+  if (name.size() == 1 && name[0] > 32 && name[0] < 127) return KeyStroke{static_cast<std::uint8_t>(name[0]), 0};
+  for (const KeyName& entry : kKeyNames) {
+    if (same_name(name, entry.name)) return entry.key;
+  }
+  if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
+    std::string digits(name.substr(1));
+    if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 2) {
+      int n = std::stoi(digits);
+      if (n >= 1 && n <= 10) return KeyStroke{0, static_cast<std::uint8_t>(scan::kF1 + n - 1)};
+    }
+  }
+  return std::nullopt;
+}
+
+bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error) {
+  std::istringstream in{std::string(text)};
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string ms_text, name, extra;
+    if (!(words >> ms_text)) continue;  // blank or comment only
+    auto fail = [&](const std::string& why) {
+      if (error != nullptr) *error = "line " + std::to_string(number) + ": " + why;
+      return false;
+    };
+    if (ms_text.find_first_not_of("0123456789") != std::string::npos || ms_text.size() > 12) {
+      return fail("'" + ms_text + "' is not a time in milliseconds");
+    }
+    if (!(words >> name)) return fail("no key after the time");
+    if (words >> extra) return fail("more than one key: '" + name + " " + extra + "'");
+    std::optional<KeyStroke> key = key_from_name(name);
+    if (!key) return fail("unknown key name '" + name + "'");
+    keys.push_back({std::stoull(ms_text), *key});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [](const ScriptedKey& a, const ScriptedKey& b) { return a.ms < b.ms; });
+  return true;
+}
+
+HeadlessResult run_headless(const HeadlessConfig& config) {
+  HeadlessResult result;
+  HeadlessHost host(config, result);
+  PcConfig pc;
+  pc.host = &host;
+  pc.directory = config.directory;
+  pc.readings_per_second = config.readings_per_second;
+  pc.clock_start_seconds = config.clock_start_seconds;
+  pc_power_on(pc);
+  host.start();
+  current_host = &host;
+  pc_set_poll_hook(config.state_log || config.autoplay_ms ? poll_hook : nullptr);
+  result.status = run_program(config.arguments);
+  host.finish(pc_now());
+  pc_set_poll_hook(nullptr);
+  pc_power_on(PcConfig{});
+  current_host = nullptr;
+  return result;
+}
+
+}  // namespace trelloquin

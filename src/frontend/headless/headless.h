@@ -1,0 +1,62 @@
+// The headless machine: runs the real program on the emulated PC as fast as the host can,
+// with scripted keys, and records its screens, sounds, standard output and game states.
+// Same inputs, same outputs, byte for byte. Used by trelloquin-headless, tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/screen.h"
+
+namespace trelloquin {
+
+struct ScriptedKey {
+  std::uint64_t ms;  // emulated milliseconds from program start
+  KeyStroke key;
+};
+
+struct HeadlessConfig {
+  std::filesystem::path directory = ".";
+  std::vector<std::string> arguments;  // the program's command line words
+  std::vector<ScriptedKey> keys;
+  std::vector<std::uint64_t> shot_times_ms;  // pictures of the display at these moments
+  std::optional<std::uint64_t> until_ms;  // stop there with status 124
+  std::optional<std::uint64_t> autoplay_ms;  // the automatic player's reaction time
+  bool state_log = false;
+  std::uint32_t readings_per_second = kDefaultReadingsPerSecond;
+  std::uint32_t clock_start_seconds = 12 * 3600;
+  bool realtime = false;
+  std::function<void(std::string_view)> stdout_sink;  // also given the output as it comes
+};
+
+struct Shot {
+  std::uint64_t ms;
+  Picture picture;
+};
+
+struct HeadlessResult {
+  int status = 0;
+  std::string stdout_bytes;
+  std::vector<Shot> shots;  // in the order of shot_times_ms
+  std::vector<std::string> sound_log;  // "MS on FREQUENCY_HZ" / "MS off"
+  std::vector<std::string> state_log;  // one JSON object a line
+  Picture final_picture;  // the display when the program ended
+  EmuTime end_time = 0;
+};
+
+constexpr int kHaltStatus = 124;  // the program was still running at --until
+
+HeadlessResult run_headless(const HeadlessConfig& config);
+
+// A key script line's key: one printable character or a name such as Esc, F5, Ctrl+Home.
+std::optional<KeyStroke> key_from_name(std::string_view name);
+// Parses a key script ("MS KEY" a line, # comments). On error returns false and says why.
+bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error);
+
+}  // namespace trelloquin

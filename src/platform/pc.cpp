@@ -1,0 +1,493 @@
+// The emulated PC behind pc.h. One machine per process, all of its state in `machine`.
+// Time advances only in poll_key and read_clock_text; the host is called back when it
+// passes the deadline the host asked for.
+#include "platform/pc.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/font.h"
+
+namespace trelloquin {
+
+DisplayState display;
+
+namespace {
+
+constexpr std::uint32_t kMemorySize = 1u << 20;
+constexpr std::uint32_t kRomStart = 0xF0000;  // pokes at or above this address are ignored
+constexpr int kMaxFiles = 8;
+constexpr std::uint8_t kConsoleColour13 = 255;  // console text on the 256-colour screen
+
+struct Machine {
+  std::array<std::uint8_t, kMemorySize> memory{};
+  PcConfig config;
+  EmuTime now = 0;
+  EmuTime deadline = 0;
+  std::uint64_t cycles_per_second = 1;
+  PollHook poll_hook = nullptr;
+  // keyboard: a ring of 15 keys
+  std::array<KeyStroke, kKeyBufferSize> keys{};
+  int key_head = 0;
+  int key_count = 0;
+  // VGA colour registers
+  std::array<std::uint8_t, 768> dac{};
+  int dac_index = 0;  // register the next data write goes to
+  int dac_component = 0;  // 0 red, 1 green, 2 blue
+  std::uint8_t pixel_mask = 0xFF;
+  // timer channel 2 and the speaker gate
+  std::uint8_t port61 = 0x30;
+  std::uint8_t timer_access = 3;  // 1 low byte, 2 high byte, 3 low then high
+  bool timer_high_next = false;
+  std::uint8_t timer_low = 0;
+  std::uint32_t timer_count = 65536;
+  bool speaker_on = false;
+  std::uint32_t speaker_divisor = 0;
+  // BIOS video
+  int mode = 3;
+  int cursor_row = 0;
+  int cursor_column = 0;
+  // DOS files
+  std::array<std::FILE*, kMaxFiles> files{};
+};
+
+std::unique_ptr<Machine> machine_storage = std::make_unique<Machine>();
+Machine* m = machine_storage.get();
+
+std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
+  return ((static_cast<std::uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);
+}
+
+// Advances the clock; the host runs when its deadline has come.
+inline void advance(EmuTime cycles) {
+  m->now += cycles;
+  if (m->now >= m->deadline && m->config.host != nullptr) {
+    m->deadline = m->config.host->on_time(m->now);
+  }
+}
+
+void close_all_files() {
+  for (auto& file : m->files) {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+  }
+}
+
+// The colours a BIOS mode set loads: the sixteen text colours, a grey ramp, then black.
+void load_default_dac() {
+  m->dac.fill(0);
+  for (int i = 0; i < 16; ++i) {
+    int intensity = (i & 8) ? 21 : 0;
+    m->dac[i * 3 + 0] = static_cast<std::uint8_t>(((i & 4) ? 42 : 0) + intensity);
+    m->dac[i * 3 + 1] = static_cast<std::uint8_t>(((i & 2) ? 42 : 0) + intensity);
+    m->dac[i * 3 + 2] = static_cast<std::uint8_t>(((i & 1) ? 42 : 0) + intensity);
+  }
+  m->dac[6 * 3 + 1] = 21;  // brown, not dark yellow
+  for (int i = 16; i < 32; ++i) {
+    auto grey = static_cast<std::uint8_t>((i - 16) * 63 / 15);
+    m->dac[i * 3 + 0] = m->dac[i * 3 + 1] = m->dac[i * 3 + 2] = grey;
+  }
+  m->pixel_mask = 0xFF;
+}
+
+bool text_mode(int mode) { return mode < 4 || mode == 7; }
+int columns_of(int mode) { return mode == 0x13 ? 40 : 80; }
+
+// Offset of framebuffer byte `column` on pixel row y of mode 6.
+std::uint32_t mode6_offset(int y, int column) {
+  return static_cast<std::uint32_t>((y & 1) * 8192 + (y >> 1) * 80 + column);
+}
+
+std::uint8_t* video(std::uint16_t segment, std::uint32_t offset) {
+  return &m->memory[linear(segment, 0) + offset];
+}
+
+// Draws one character cell. In text mode a negative attribute keeps the cell's own.
+void put_cell(int row, int column, std::uint8_t ch, int attribute) {
+  if (text_mode(m->mode)) {
+    std::uint8_t* cell = video(kColourTextSegment, static_cast<std::uint32_t>((row * 80 + column) * 2));
+    cell[0] = ch;
+    if (attribute >= 0) cell[1] = static_cast<std::uint8_t>(attribute);
+    return;
+  }
+  const std::uint8_t* glyph = &m->memory[linear(kFontSegment, kFontOffset) + (ch & 0x7F) * 8u];
+  for (int r = 0; r < 8; ++r) {
+    int y = row * 8 + r;
+    if (m->mode == 6) {
+      *video(kColourTextSegment, mode6_offset(y, column)) = glyph[r];
+    } else {
+      auto colour = static_cast<std::uint8_t>(attribute >= 0 ? attribute : kConsoleColour13);
+      std::uint8_t* pixel = video(kGraphicsSegment, static_cast<std::uint32_t>(y * 320 + column * 8));
+      for (int j = 0; j < 8; ++j) pixel[j] = (glyph[r] & (0x80 >> j)) ? colour : 0;
+    }
+  }
+}
+
+void blank_cell(int row, int column, std::uint8_t attribute) {
+  if (text_mode(m->mode)) {
+    put_cell(row, column, ' ', attribute);
+  } else if (m->mode == 6) {
+    for (int r = 0; r < 8; ++r) *video(kColourTextSegment, mode6_offset(row * 8 + r, column)) = 0;
+  } else {
+    for (int r = 0; r < 8; ++r) {
+      std::memset(video(kGraphicsSegment, static_cast<std::uint32_t>((row * 8 + r) * 320 + column * 8)), 0, 8);
+    }
+  }
+}
+
+// Moves the screen up one text row and blanks the bottom row.
+void scroll_up() {
+  if (text_mode(m->mode)) {
+    std::uint8_t* cells = video(kColourTextSegment, 0);
+    std::memmove(cells, cells + 160, 24 * 160);
+  } else if (m->mode == 6) {
+    for (int y = 0; y < 192; ++y) {
+      std::memcpy(video(kColourTextSegment, mode6_offset(y, 0)), video(kColourTextSegment, mode6_offset(y + 8, 0)), 80);
+    }
+  } else {
+    std::uint8_t* pixels = video(kGraphicsSegment, 0);
+    std::memmove(pixels, pixels + 8 * 320, 192 * 320);
+  }
+  for (int column = 0; column < columns_of(m->mode); ++column) blank_cell(24, column, 7);
+}
+
+void next_row() {
+  if (++m->cursor_row > 24) {
+    scroll_up();
+    m->cursor_row = 24;
+  }
+}
+
+void advance_cursor() {
+  if (++m->cursor_column >= columns_of(m->mode)) {
+    m->cursor_column = 0;
+    next_row();
+  }
+}
+
+// The BIOS teletype: control characters move the cursor, others are drawn.
+void teletype(std::uint8_t ch) {
+  switch (ch) {
+    case '\r': m->cursor_column = 0; return;
+    case '\n': next_row(); return;
+    case '\b': if (m->cursor_column > 0) --m->cursor_column; return;
+    case '\a': return;
+    default: put_cell(m->cursor_row, m->cursor_column, ch, -1); advance_cursor();
+  }
+}
+
+void update_speaker() {
+  bool on = (m->port61 & 3) == 3;
+  std::uint32_t divisor = m->timer_count;
+  if (on == m->speaker_on && (!on || divisor == m->speaker_divisor)) return;
+  m->speaker_on = on;
+  m->speaker_divisor = divisor;
+  if (m->config.host != nullptr) m->config.host->on_speaker(m->now, on, divisor);
+}
+
+void timer_control(std::uint8_t value) {
+  if ((value >> 6) != 2) return;  // only channel 2 is wired to anything here
+  std::uint8_t access = (value >> 4) & 3;
+  if (access == 0) return;  // a latch command: nothing to latch for
+  m->timer_access = access;
+  m->timer_high_next = access == 2;
+}
+
+void timer_data(std::uint8_t value) {
+  auto load = [](std::uint32_t count) {
+    m->timer_count = count == 0 ? 65536 : count;
+    update_speaker();
+  };
+  switch (m->timer_access) {
+    case 1: load(value); break;
+    case 2: load(static_cast<std::uint32_t>(value) << 8); break;
+    default:
+      if (!m->timer_high_next) {
+        m->timer_low = value;
+        m->timer_high_next = true;
+      } else {
+        m->timer_high_next = false;
+        load(static_cast<std::uint32_t>(value) << 8 | m->timer_low);
+      }
+  }
+}
+
+}  // namespace
+
+// ---- the machine -----------------------------------------------------------
+
+void pc_power_on(const PcConfig& config) {
+  close_all_files();
+  *m = Machine{};
+  m->config = config;
+  if (m->config.readings_per_second == 0) m->config.readings_per_second = 1;
+  m->cycles_per_second = static_cast<std::uint64_t>(m->config.readings_per_second) * kCyclesPerReading;
+  std::memcpy(&m->memory[linear(kFontSegment, kFontOffset)], kRomFont, sizeof kRomFont);
+  display = DisplayState{};
+  display.text_rows = 25;
+  m->mode = 3;
+  std::uint8_t* cells = video(kColourTextSegment, 0);
+  for (int i = 0; i < 0x4000; ++i) {
+    cells[2 * i] = ' ';
+    cells[2 * i + 1] = 7;
+  }
+  load_default_dac();
+}
+
+EmuTime pc_now() { return m->now; }
+std::uint64_t pc_cycles_per_second() { return m->cycles_per_second; }
+std::uint64_t pc_milliseconds(EmuTime t) { return t * 1000 / m->cycles_per_second; }
+EmuTime pc_time_at_ms(std::uint64_t ms) { return (ms * m->cycles_per_second + 999) / 1000; }
+
+void pc_type_key(KeyStroke key) {
+  if (m->key_count >= kKeyBufferSize) return;
+  m->keys[(m->key_head + m->key_count) % kKeyBufferSize] = key;
+  ++m->key_count;
+}
+
+int pc_keys_waiting() { return m->key_count; }
+void pc_set_poll_hook(PollHook hook) { m->poll_hook = hook; }
+
+// ---- memory ------------------------------------------------------------------
+
+void poke_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+  std::uint32_t address = linear(segment, offset);
+  if (address < kRomStart) m->memory[address] = value;
+}
+
+std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset) { return m->memory[linear(segment, offset)]; }
+
+void copy_far_bytes(std::uint16_t count, FarPtr source, FarPtr destination) {
+  std::uint32_t from = linear(source.segment, source.offset);
+  std::uint32_t to = linear(destination.segment, destination.offset);
+  bool in_bounds = source.offset + count <= 0x10000u && destination.offset + count <= 0x10000u &&
+                   from + count <= kMemorySize && to + count <= kRomStart;
+  if (in_bounds) {
+    std::memmove(&m->memory[to], &m->memory[from], count);
+    return;
+  }
+  // Offsets wrap within their segments, byte by byte, as the processor would.
+  bool backwards = from < to;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    std::uint32_t i = backwards ? count - 1 - k : k;
+    poke_byte(destination.segment, static_cast<std::uint16_t>(destination.offset + i),
+              peek_byte(source.segment, static_cast<std::uint16_t>(source.offset + i)));
+  }
+}
+
+std::uint16_t data_segment() { return kDataSegment; }
+std::uint8_t* near_pointer(std::uint16_t offset) { return &m->memory[linear(kDataSegment, offset)]; }
+std::uint16_t near_offset(const std::uint8_t* pointer) {
+  return static_cast<std::uint16_t>(pointer - &m->memory[linear(kDataSegment, 0)]);
+}
+const std::uint8_t* pc_memory(std::uint16_t segment, std::uint16_t offset) {
+  return &m->memory[linear(segment, offset)];
+}
+
+// ---- ports -------------------------------------------------------------------
+
+void port_write(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case 0x42: timer_data(value); break;
+    case 0x43: timer_control(value); break;
+    case 0x61: m->port61 = value; update_speaker(); break;
+    case 0x3C6: m->pixel_mask = value; break;
+    case 0x3C8: m->dac_index = value; m->dac_component = 0; break;
+    case 0x3C9:
+      m->dac[m->dac_index * 3 + m->dac_component] = value & 0x3F;
+      if (++m->dac_component == 3) {
+        m->dac_component = 0;
+        m->dac_index = (m->dac_index + 1) & 0xFF;
+      }
+      break;
+    default: break;
+  }
+}
+
+std::uint8_t port_read(std::uint16_t port) {
+  switch (port) {
+    case 0x42: return static_cast<std::uint8_t>(m->timer_count);
+    case 0x61: return m->port61;
+    case 0x3C6: return m->pixel_mask;
+    case 0x3C8: return static_cast<std::uint8_t>(m->dac_index);
+    default: return 0xFF;
+  }
+}
+
+const std::uint8_t* pc_dac() { return m->dac.data(); }
+std::uint8_t pc_pixel_mask() { return m->pixel_mask; }
+bool pc_speaker_sounding() { return m->speaker_on; }
+std::uint32_t pc_speaker_divisor() { return m->speaker_divisor; }
+
+// ---- keyboard and clock --------------------------------------------------------
+
+int poll_key() {
+  advance(kCyclesPerPoll);
+  if (m->poll_hook != nullptr) m->poll_hook(m->now);
+  if (m->key_count == 0) return 0;
+  KeyStroke key = m->keys[m->key_head];
+  m->key_head = (m->key_head + 1) % kKeyBufferSize;
+  --m->key_count;
+  if (key.ascii != 0 && key.ascii != 0xE0) return key.ascii;
+  switch (key.scan) {
+    case scan::kUp: return 30;
+    case scan::kDown: return 31;
+    case scan::kLeft: return 29;
+    case scan::kRight: return 28;
+    case scan::kHome: return 200;
+    case scan::kEnd: return 201;
+    case scan::kPgUp: return 202;
+    case scan::kPgDn: return 203;
+    case scan::kCtrlHome: return 204;
+    case scan::kCtrlEnd: return 205;
+    case scan::kIns: return 206;
+    case scan::kDel: return 207;
+    case scan::kCtrlRight: return 208;
+    case scan::kCtrlLeft: return 209;
+    default:
+      if (key.scan >= scan::kF1 && key.scan <= scan::kF10) return 210 + (key.scan - scan::kF1);
+      return 255;
+  }
+}
+
+void read_clock_text(char* buffer) {
+  advance(kCyclesPerReading);
+  std::uint64_t seconds = (m->config.clock_start_seconds + m->now / m->cycles_per_second) % 86400;
+  auto hour = static_cast<int>(seconds / 3600);
+  auto minute = static_cast<int>(seconds / 60 % 60);
+  auto second = static_cast<int>(seconds % 60);
+  buffer[0] = hour >= 10 ? static_cast<char>('0' + hour / 10) : ' ';
+  buffer[1] = static_cast<char>('0' + hour % 10);
+  buffer[2] = ':';
+  buffer[3] = static_cast<char>('0' + minute / 10);
+  buffer[4] = static_cast<char>('0' + minute % 10);
+  buffer[5] = ':';
+  buffer[6] = static_cast<char>('0' + second / 10);
+  buffer[7] = static_cast<char>('0' + second % 10);
+  buffer[8] = '\0';
+}
+
+// ---- BIOS video ----------------------------------------------------------------
+
+void set_video_mode(int mode) {
+  mode &= 0x7F;
+  if (mode == 3) {
+    std::uint8_t* cells = video(kColourTextSegment, 0);
+    for (int i = 0; i < 0x4000; ++i) {
+      cells[2 * i] = ' ';
+      cells[2 * i + 1] = 7;
+    }
+  } else if (mode == 6) {
+    std::memset(video(kColourTextSegment, 0), 0, 0x4000);
+  } else if (mode == 0x13) {
+    std::memset(video(kGraphicsSegment, 0), 0, 0x10000);
+  } else {
+    read_video_mode();  // an adapter that does not take the mode stays where it was
+    return;
+  }
+  m->mode = mode;
+  m->cursor_row = m->cursor_column = 0;
+  load_default_dac();
+  read_video_mode();
+}
+
+void read_video_mode() {
+  display.video_mode = static_cast<std::uint8_t>(m->mode);
+  display.text_columns = static_cast<std::int16_t>(columns_of(m->mode));
+  display.display_page = 0;
+  display.fill_attribute = text_mode(m->mode) ? 7 : 0;
+}
+
+void set_cursor(int row, int column) {
+  m->cursor_row = row < 0 ? 0 : (row > 24 ? 24 : row);
+  int last = columns_of(m->mode) - 1;
+  m->cursor_column = column < 0 ? 0 : (column > last ? last : column);
+}
+
+void clear_text_window() {
+  int columns = display.text_columns > 0 ? display.text_columns : columns_of(m->mode);
+  for (int row = 0; row < display.text_rows && row < 25; ++row) {
+    for (int column = 0; column < columns && column < columns_of(m->mode); ++column) {
+      blank_cell(row, column, display.fill_attribute);
+    }
+  }
+}
+
+void write_coloured(const char* text, std::uint8_t attribute) {
+  for (; *text != '\0'; ++text) {
+    put_cell(m->cursor_row, m->cursor_column, static_cast<std::uint8_t>(*text), attribute);
+    advance_cursor();
+  }
+}
+
+int pc_video_mode() { return m->mode; }
+int pc_cursor_row() { return m->cursor_row; }
+int pc_cursor_column() { return m->cursor_column; }
+
+// ---- DOS ---------------------------------------------------------------------
+
+FileHandle open_file(const char* name) {
+  std::filesystem::path path = m->config.directory / name;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  for (int i = 0; i < kMaxFiles; ++i) {
+    if (m->files[i] == nullptr) {
+      m->files[i] = std::fopen(path.c_str(), "rb");
+      return m->files[i] != nullptr ? i : -1;
+    }
+  }
+  return -1;
+}
+
+int read_byte(FileHandle file) {
+  if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr) return -1;
+  int c = std::getc(m->files[file]);
+  return c == EOF ? -1 : c;
+}
+
+void close_file(FileHandle file) {
+  if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr) return;
+  std::fclose(m->files[file]);
+  m->files[file] = nullptr;
+}
+
+void write_console(const char* text) {
+  std::string out;
+  for (; *text != '\0'; ++text) {
+    auto ch = static_cast<std::uint8_t>(*text);
+    if (ch == '\n') {
+      teletype('\r');
+      out += '\r';
+    }
+    teletype(ch);
+    out += static_cast<char>(ch);
+  }
+  if (text_mode(m->mode) && m->config.host != nullptr && !out.empty()) m->config.host->on_stdout(out);
+}
+
+void print_formatted(const char* format, std::int16_t value) {
+  std::string text;
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (p[0] == '%' && p[1] == 'd') {
+      text += std::to_string(value);
+      ++p;
+    } else if (p[0] == '%' && p[1] == '%') {
+      text += '%';
+      ++p;
+    } else {
+      text += *p;
+    }
+  }
+  write_console(text.c_str());
+}
+
+void end_program(int status) {
+  close_all_files();
+  throw ProgramEnd{status};
+}
+
+}  // namespace trelloquin

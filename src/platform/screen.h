@@ -1,0 +1,28 @@
+// How the display looks: the one function that turns the emulated video memory into a
+// picture, used by the window and by the headless machine alike.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace trelloquin {
+
+// An RGB picture, three bytes a pixel, rows from the top.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+constexpr std::uint32_t kCursorBlinkMs = 267;  // the text cursor is on, then off, this long
+
+// The display as shown at emulated time `now`: text mode and mode 6 at 640x200 (8x8 cells,
+// the sixteen text colours), mode 0x13 at 320x200 through the colour registers.
+void render_display(Picture& out, EmuTime now);
+
+// One of the sixteen standard text colours as 8-bit red, green, blue.
+void text_colour(int index, std::uint8_t rgb[3]);
+
+}  // namespace trelloquin

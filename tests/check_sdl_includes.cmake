@@ -1,0 +1,17 @@
+# Fails when a file outside src/frontend/sdl includes an SDL header.
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/tests/*.cpp
+     ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/tools/*.cpp)
+set(offenders "")
+foreach(source ${sources})
+  string(FIND "${source}" "/src/frontend/sdl/" in_window)
+  if(in_window EQUAL -1)
+    file(STRINGS ${source} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]SDL")
+    if(hits)
+      list(APPEND offenders "${source}")
+    endif()
+  endif()
+endforeach()
+if(offenders)
+  message(FATAL_ERROR "SDL included outside src/frontend/sdl: ${offenders}")
+endif()
+message(STATUS "SDL is included only in src/frontend/sdl")
