@@ -238,6 +238,7 @@ void pc_power_on(const PcConfig& config) {
   load_default_dac();
 }
 
+void pc_detach_host() { m->config.host = nullptr; }
 EmuTime pc_now() { return m->now; }
 std::uint64_t pc_cycles_per_second() { return m->cycles_per_second; }
 std::uint64_t pc_milliseconds(EmuTime t) { return t * 1000 / m->cycles_per_second; }

@@ -91,6 +91,7 @@ extern DisplayState display;
 // ---- the machine -----------------------------------------------------------
 
 void pc_power_on(const PcConfig& config);  // fresh machine: memory cleared, text mode 3
+void pc_detach_host();  // the machine keeps its state but calls no host any more
 EmuTime pc_now();
 std::uint64_t pc_cycles_per_second();
 std::uint64_t pc_milliseconds(EmuTime t);  // whole emulated milliseconds at t

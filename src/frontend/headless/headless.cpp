@@ -233,7 +233,7 @@ HeadlessResult run_headless(const HeadlessConfig& config) {
   result.status = run_program(config.arguments);
   host.finish(pc_now());
   pc_set_poll_hook(nullptr);
-  pc_power_on(PcConfig{});
+  pc_detach_host();  // the machine stays as the program left it, for a look inside
   current_host = nullptr;
   return result;
 }
