@@ -219,7 +219,7 @@ Head tobias_head(Portrait& p) {
         int hl = d <= 1 ? 18 : (d <= 9 ? 18 - (d - 1) / 2 : 27);
         return y < hl;
     };
-    p.ellipse(hair, GREY, 30, 23, 13, 14, {27, 20, 14, 13, -10, 140}, hairline);
+    p.ellipse(hair, GREY, 30, 23, 13, 14, {26, 19, 14, 13, -25, 105}, hairline);
     return {head, skin};
 }
 
@@ -257,18 +257,18 @@ void draw_tobias_villain(Portrait& p) {
     villain_backdrop(p);
     neck(p, SKIN_PALE, 38, 54, 5);
     // dark trench coat, turned-up collar, blood-red shirt and a black tie
-    torso(p, GREY, 52, 33, 15);
+    torso(p, GREY, 52, 33, -25);
     int shirt = p.new_part();
     p.poly(shirt, RED, {{23, 48}, {37, 48}, {30, 72}}, {30, 55, 8, 20, 120, 80});
     int tie = p.new_part();
     p.poly(tie, NIGHT, {{28, 51}, {32, 51}, {33, 64}, {30, 69}, {27, 64}}, flat(50));
     int collar = p.new_part();
-    p.poly(collar, GREY, {{12, 56}, {20, 42}, {26, 52}, {30, 75}, {20, 75}}, {18, 58, 10, 20, 55, 120});
-    p.poly(collar, GREY, {{48, 56}, {40, 42}, {34, 52}, {30, 75}, {40, 75}}, {42, 58, 10, 20, 35, 120});
+    p.poly(collar, GREY, {{12, 56}, {20, 42}, {26, 52}, {30, 75}, {20, 75}}, {18, 58, 10, 20, 25, 120});
+    p.poly(collar, GREY, {{48, 56}, {40, 42}, {34, 52}, {30, 75}, {40, 75}}, {42, 58, 10, 20, 5, 120});
     Head h = tobias_head(p);
     // a revolver raised beside the face, muzzle up
     int sleeve = p.new_part();
-    p.capsule(sleeve, GREY, 2, 78, 9, 64, 7, {4, 68, 9, 12, 35, 120});
+    p.capsule(sleeve, GREY, 2, 78, 9, 64, 7, {4, 68, 9, 12, 10, 120});
     int gun = p.new_part();
     Shade metal{9, 30, 5, 18, 75, 150};
     p.poly(gun, GREY, {{8, 16}, {12, 16}, {12, 41}, {8, 41}}, metal);            // barrel
@@ -491,7 +491,7 @@ void draw_rosalind_villain(Portrait& p) {
     // bare shoulders and a plum evening dress
     torso(p, skin, 54, 30, 140);
     int dress = p.new_part();
-    p.ellipse(dress, PURPLE, 30, 84, 30, 32, {30, 76, 30, 30, 40, 150},
+    p.ellipse(dress, PURPLE, 30, 84, 30, 32, {30, 76, 30, 30, -15, 150},
               [](int x, int y) { int d = x < 30 ? 29 - x : x - 30; return y >= 63 + (d < 4 ? 2 : 0) - (d > 18 ? 2 : 0); });
     int head = p.new_part();
     Shade hs{30, 27, 14, 17, 135, 125};
