@@ -152,6 +152,7 @@ TEST(Harness, BadOptionsSayWhyInOneLineAndExitTwo) {
       {{"--shot", "100"}, "--shot takes MS:FILE.png"},
       {{"--clock", "25:00:00"}, "--clock takes"},
       {{"--frobnicate"}, "unknown option"},
+      {{"c"}, "unexpected 'c'"},
   };
   for (const HarnessCase& c : cases) {
     testing::ProcessResult result = testing::run_harness(c.arguments);

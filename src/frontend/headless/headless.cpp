@@ -65,6 +65,7 @@ class HeadlessHost final : public PcHost {
   void on_poll(EmuTime now) {
     if (config_.state_log && game_in_progress) log_state(now);
     if (config_.autoplay_ms) autoplay(now);
+    if (config_.poll_observer) config_.poll_observer(now);
   }
 
   void finish(EmuTime now) {
@@ -229,7 +230,8 @@ HeadlessResult run_headless(const HeadlessConfig& config) {
   pc_power_on(pc);
   host.start();
   current_host = &host;
-  pc_set_poll_hook(config.state_log || config.autoplay_ms ? poll_hook : nullptr);
+  bool hook = config.state_log || config.autoplay_ms || config.poll_observer;
+  pc_set_poll_hook(hook ? poll_hook : nullptr);
   result.status = run_program(config.arguments);
   host.finish(pc_now());
   pc_set_poll_hook(nullptr);

@@ -33,6 +33,8 @@ struct HeadlessConfig {
   std::uint32_t clock_start_seconds = 12 * 3600;
   bool realtime = false;
   std::function<void(std::string_view)> stdout_sink;  // also given the output as it comes
+  // Called at every keyboard poll, before the key buffer is read: a test's own player.
+  std::function<void(EmuTime)> poll_observer;
 };
 
 struct Shot {

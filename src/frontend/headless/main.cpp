@@ -65,7 +65,7 @@ std::uint32_t parse_clock(const std::string& text) {
 void read_keys(const std::string& path, HeadlessConfig& config) {
   std::ifstream in(path, std::ios::binary);
   struct stat info {};
-  if (!in || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!in || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
     throw UsageError{"cannot read key script '" + path + "'"};
   }
   std::stringstream text;
@@ -125,7 +125,7 @@ Options parse(int argc, char** argv) {
     } else if (arg.rfind("--", 0) == 0) {
       throw UsageError{"unknown option '" + arg + "'"};
     } else {
-      break;  // the program's own words start here
+      throw UsageError{"unexpected '" + arg + "' (the program's own arguments go after --)"};
     }
   }
   for (; i < argc; ++i) config.arguments.emplace_back(argv[i]);
