@@ -1,0 +1,146 @@
+// The character line-up and the game's own pictures: the SpriteBank it fills, the palette
+// it leaves, its key wait, and the pictures as a player sees them in both displays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "flow/main_loop.h"
+#include "game/game_loop.h"
+#include "graphics/palette.h"
+#include "graphics/picture.h"
+#include "graphics/sprites.h"
+#include "platform/pc.h"
+#include "support.h"
+
+namespace trelloquin {
+namespace {
+
+using testing::kTitleMs;
+
+std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the real pictures through the title and line-up and stops at the game's first poll.
+HeadlessResult run_to_game(bool mono, std::filesystem::path dir = testing::data_dir(),
+                           std::vector<std::uint64_t> shots = {}) {
+  HeadlessConfig config;
+  config.directory = dir;
+  if (mono) config.arguments = {"c"};
+  config.keys = testing::keys({{kTitleMs, "Space"}, {kTitleMs + 1500, "Space"}});
+  config.shot_times_ms = std::move(shots);
+  config.poll_observer = [](EmuTime) {
+    if (game_in_progress) throw MachineHalt{kHaltStatus};
+  };
+  return run_headless(config);
+}
+
+TEST(Pictures, GeneratorReproducesTheCommittedFiles) {
+  std::filesystem::path out = testing::scratch_dir("art");
+  std::string command = std::string("'") + TRELLOQUIN_MAKE_ART + "' '" + out.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* name : {"all.bmp", "screen.bmp"}) {
+    std::vector<std::uint8_t> made = file_bytes(out / name);
+    EXPECT_EQ(made.size(), 65078u) << name;
+    EXPECT_TRUE(made == file_bytes(testing::data_dir() / name)) << name << " differs from the generator's output";
+  }
+}
+
+TEST(Pictures, PaletteIsSelfComplementaryWithBlackAndWhiteAtTheEnds) {
+  std::vector<std::uint8_t> all = file_bytes(testing::data_dir() / "all.bmp");
+  ASSERT_EQ(all.size(), 65078u);
+  EXPECT_TRUE(std::equal(all.begin() + 54, all.begin() + 1078, file_bytes(testing::data_dir() / "screen.bmp").begin() + 54));
+  auto component = [&](int index, int c) { return all[54 + index * 4 + (2 - c)] >> 2; };  // red, green, blue
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(component(0, c), 0);
+    EXPECT_EQ(component(255, c), 63);
+  }
+  for (int i = 0; i < 256; ++i) {
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(component(255 - i, c), 63 - component(i, c)) << "entry " << i;
+  }
+  // the line-up prompt (2) and the credits prompt (250) are bright; 5 under the prompt dark
+  auto level = [&](int i) { return component(i, 0) * 30 / 100 + component(i, 1) * 59 / 100 + component(i, 2) * 11 / 100; };
+  EXPECT_GE(level(2), 40);
+  EXPECT_GE(level(250), 40);
+  std::vector<std::uint8_t> screen = file_bytes(testing::data_dir() / "screen.bmp");
+  for (int b = 0; b < 5; ++b) {  // every box interior is index 255
+    for (int y = 62; y <= 136; ++y) {
+      for (int x = 63 * b + 2; x < 63 * b + 62; ++x) ASSERT_EQ(screen[1078 + (199 - y) * 320 + x], 255) << x << "," << y;
+    }
+  }
+}
+
+TEST(LineUp, FillsTheSpriteBankFromTheCharacterPicture) {
+  std::vector<std::uint8_t> all = file_bytes(testing::data_dir() / "all.bmp");
+  for (bool mono : {false, true}) {
+    HeadlessResult result = run_to_game(mono);
+    ASSERT_EQ(result.status, kHaltStatus);
+    int width = mono ? 15 : 60;
+    for (int slot = 0; slot < 8; ++slot) {
+      const std::uint8_t* image = sprite_slot(slot);
+      EXPECT_EQ(image[0], 75);
+      EXPECT_EQ(image[1], width);
+      if (mono) continue;
+      int x0 = (slot % 4) * 80, y0 = (slot / 4) * 100;
+      for (int r = 0; r < 75; ++r) {
+        for (int x = 0; x < 60; ++x) {
+          ASSERT_EQ(image[2 + r * 60 + x], all[1078 + (199 - (y0 + r)) * 320 + x0 + x]) << slot << ": " << x << "," << r;
+        }
+      }
+    }
+    const std::uint8_t* blank = sprite_slot(kBlankSlot);
+    EXPECT_EQ(blank[0], 75);
+    EXPECT_EQ(blank[1], width);
+    for (int i = 2; i < kSpriteSlotSize; ++i) ASSERT_EQ(blank[i], 255) << i;
+  }
+}
+
+TEST(LineUp, PlayfieldShowsThroughTheCharactersPaletteWithWhiteAt255) {
+  // a playfield whose own palette is all red still shows in the characters' colours
+  std::filesystem::path dir = testing::scratch_dir("other-palette");
+  std::filesystem::copy_file(testing::data_dir() / "all.bmp", dir / "all.bmp");
+  std::vector<std::uint8_t> screen = file_bytes(testing::data_dir() / "screen.bmp");
+  for (int i = 0; i < 256; ++i) {
+    screen[54 + 4 * i] = 0;
+    screen[54 + 4 * i + 1] = 0;
+    screen[54 + 4 * i + 2] = 200;
+  }
+  std::ofstream(dir / "screen.bmp", std::ios::binary).write(reinterpret_cast<const char*>(screen.data()), 65078);
+  run_to_game(false, dir);
+  std::vector<std::uint8_t> all = file_bytes(dir / "all.bmp");
+  for (int i = 0; i < 255; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      ASSERT_EQ(picture_palette[i * 3 + c], all[54 + i * 4 + (2 - c)] >> 2) << i;
+      ASSERT_EQ(pc_dac()[i * 3 + c], picture_palette[i * 3 + c]) << i;
+    }
+  }
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(pc_dac()[255 * 3 + c], 63);
+}
+
+TEST(LineUp, KeyTypedDuringTheFadeInEndsTheWaitAtOnce) {
+  int prompt_polls = 0;
+  HeadlessConfig config;
+  config.directory = testing::data_dir();
+  config.keys = testing::keys({{kTitleMs, "Space"}, {kTitleMs + 100, "x"}});
+  config.poll_observer = [&](EmuTime) {
+    if (game_in_progress) throw MachineHalt{kHaltStatus};
+    if (pc_video_mode() == 0x13) ++prompt_polls;
+  };
+  EXPECT_EQ(run_headless(config).status, kHaltStatus);
+  EXPECT_EQ(prompt_polls, 1);
+}
+
+TEST(LineUp, GoldenPicturesInBothDisplays) {
+  for (bool mono : {false, true}) {
+    HeadlessResult result = run_to_game(mono, testing::data_dir(), {kTitleMs + 1400, kTitleMs + 1500 + 1300});
+    std::string display = mono ? "mono" : "colour";
+    testing::expect_golden(result.shots[0].picture, "lineup-" + display);
+    testing::expect_golden(result.shots[1].picture, "playfield-" + display);
+  }
+}
+
+}  // namespace
+}  // namespace trelloquin
