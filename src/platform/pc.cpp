@@ -24,7 +24,7 @@ constexpr int kMaxFiles = 8;
 constexpr std::uint8_t kConsoleColour13 = 255;  // console text on the 256-colour screen
 
 struct Machine {
-  std::array<std::uint8_t, kMemorySize> memory{};
+  std::uint8_t* memory = nullptr;  // the megabyte of real-mode memory, kept apart
   PcConfig config;
   EmuTime now = 0;
   EmuTime deadline = 0;
@@ -55,8 +55,13 @@ struct Machine {
   std::array<std::FILE*, kMaxFiles> files{};
 };
 
-std::unique_ptr<Machine> machine_storage = std::make_unique<Machine>();
-Machine* m = machine_storage.get();
+std::unique_ptr<std::uint8_t[]> memory_storage = std::make_unique<std::uint8_t[]>(kMemorySize);
+Machine machine = [] {
+  Machine fresh;
+  fresh.memory = memory_storage.get();
+  return fresh;
+}();
+Machine* m = &machine;
 
 std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
   return ((static_cast<std::uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);
@@ -223,6 +228,8 @@ void timer_data(std::uint8_t value) {
 void pc_power_on(const PcConfig& config) {
   close_all_files();
   *m = Machine{};
+  m->memory = memory_storage.get();
+  std::memset(m->memory, 0, kMemorySize);
   m->config = config;
   if (m->config.readings_per_second == 0) m->config.readings_per_second = 1;
   m->cycles_per_second = static_cast<std::uint64_t>(m->config.readings_per_second) * kCyclesPerReading;
