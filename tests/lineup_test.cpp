@@ -144,3 +144,87 @@ TEST(LineUp, GoldenPicturesInBothDisplays) {
 
 }  // namespace
 }  // namespace trelloquin
+
+namespace trelloquin {
+namespace {
+
+// A whole game with the real pictures: the first villain shot, the rest left to reach the
+// top, the game-over banner, then the credits. Pictures of its moments and its sound log.
+struct Moments {
+  Picture rising, inverted, banner, credits;
+  HeadlessResult result;
+};
+
+Moments play_moments(bool mono, std::optional<std::uint64_t> extra_shot_ms) {
+  Moments moments;
+  bool shot = false, inverted_due = false, asked_credits = false;
+  int over_polls = 0;
+  HeadlessConfig config;
+  config.directory = testing::data_dir();
+  if (mono) config.arguments = {"c"};
+  config.keys = testing::keys({{kTitleMs, "Space"}, {kTitleMs + 1500, "Space"}});
+  if (extra_shot_ms) config.shot_times_ms = {*extra_shot_ms};
+  config.until_ms = 600'000;
+  config.poll_observer = [&](EmuTime now) {
+    if (!game_in_progress) {
+      if (asked_credits && pc_video_mode() == 3) throw MachineHalt{kHaltStatus};
+      return;
+    }
+    if (inverted_due) {
+      render_display(moments.inverted, now);
+      inverted_due = false;
+    }
+    if (game_running) {
+      for (int b = 0; b < kBoxes; ++b) {
+        if (boxes[b].occupant < 0) continue;
+        if (moments.rising.width == 0 && boxes[b].height >= 40) render_display(moments.rising, now);
+        if (!shot && boxes[b].occupant < 4 && boxes[b].height >= 20) {
+          pc_type_key(KeyStroke{static_cast<std::uint8_t>('1' + b), 0});
+          shot = inverted_due = true;
+        }
+      }
+      return;
+    }
+    if (++over_polls == 20000) {  // the banner has bounced a while
+      render_display(moments.banner, now);
+      pc_type_key(KeyStroke{'?', 0});
+      asked_credits = true;
+    } else if (asked_credits && moments.credits.width == 0 && over_polls > 20001) {
+      render_display(moments.credits, now);  // the first page, faded in, waiting
+      pc_type_key(KeyStroke{27, scan::kEsc});
+    } else if (asked_credits && over_polls > 20001 && pc_keys_waiting() == 0) {
+      pc_type_key(KeyStroke{' ', scan::kSpace});
+    }
+  };
+  moments.result = run_headless(config);
+  return moments;
+}
+
+TEST(GameMoments, GoldenScreensAndSound) {
+  for (bool mono : {false, true}) {
+    Moments first = play_moments(mono, std::nullopt);
+    // the first miss animation: its first beep sounds while MISS! shows over the villain
+    std::uint64_t miss_ms = 0;
+    for (const std::string& line : first.result.sound_log) {
+      if (line.find(" on 220.0") != std::string::npos) {
+        miss_ms = std::stoull(line);
+        break;
+      }
+    }
+    ASSERT_GT(miss_ms, 0u);
+    Moments again = play_moments(mono, miss_ms + 50);
+    EXPECT_EQ(again.result.sound_log, first.result.sound_log);  // the same inputs, the same game
+    std::string display = mono ? "mono" : "colour";
+    testing::expect_golden(first.rising, "game-rising-" + display);
+    testing::expect_golden(first.inverted, "game-inverted-" + display);
+    testing::expect_golden(again.result.shots[0].picture, "game-miss-" + display);
+    testing::expect_golden(first.banner, "game-over-" + display);
+    testing::expect_golden(first.credits, "credits-page1-" + display);
+    if (!mono) testing::expect_golden_lines(first.result.sound_log, "game-sound");
+    EXPECT_EQ(first.result.status, kHaltStatus);
+    EXPECT_EQ(first.result.stdout_bytes.find("Thanks"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace trelloquin

@@ -115,3 +115,26 @@ ProcessResult run_harness(const std::vector<std::string>& arguments) {
 }
 
 }  // namespace trelloquin::testing
+
+namespace trelloquin::testing {
+
+void expect_golden_lines(const std::vector<std::string>& lines, const std::string& name) {
+  std::filesystem::path golden = source_dir() / "tests" / "golden" / (name + ".txt");
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const char* regold = std::getenv("TRELLOQUIN_REGOLD");
+  if (regold != nullptr && std::string(regold) == "1") {
+    std::ofstream(golden, std::ios::binary) << text;
+    return;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  ASSERT_TRUE(in.good()) << golden << " is missing (TRELLOQUIN_REGOLD=1 writes it)";
+  std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (expected != text) {
+    std::filesystem::path actual = std::filesystem::current_path() / (name + ".actual.txt");
+    std::ofstream(actual, std::ios::binary) << text;
+    ADD_FAILURE() << "lines differ from " << golden << "; the actual ones are in " << actual;
+  }
+}
+
+}  // namespace trelloquin::testing

@@ -47,3 +47,8 @@ ProcessResult run_harness(const std::vector<std::string>& arguments);
 constexpr std::uint64_t kTitleMs = 2100;
 
 }  // namespace trelloquin::testing
+
+namespace trelloquin::testing {
+// Compares lines with tests/golden/NAME.txt, as expect_golden does pictures.
+void expect_golden_lines(const std::vector<std::string>& lines, const std::string& name);
+}  // namespace trelloquin::testing

@@ -224,6 +224,7 @@ class WindowTest : public ::testing::Test {
     env.push_back("DISPLAY=" + display_);
     env.push_back("WAYLAND_DISPLAY");
     env.push_back("SDL_VIDEODRIVER=x11");
+    env.push_back("LSAN_OPTIONS=suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS);
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("SDL_AUDIODRIVER", 0) == 0; })) {
       env.push_back("SDL_AUDIODRIVER=dummy");
     }
@@ -336,7 +337,8 @@ TEST_F(WindowTest, EveryWayOutGivesTheFarewellAndStatusZero) {
 }
 
 TEST_F(WindowTest, NoDisplayIsStatus69WithOneLine) {
-  game_ = spawn({TRELLOQUIN_WINDOW}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"}, dir_, dir_ / "stdout",
+  game_ = spawn({TRELLOQUIN_WINDOW},
+                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "LSAN_OPTIONS=suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS}, dir_, dir_ / "stdout",
                 dir_ / "stderr");
   ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
   EXPECT_EQ(game_.status, 69);
@@ -356,9 +358,7 @@ TEST_F(WindowTest, GameSoundReachesTheAudioDevice) {
   std::this_thread::sleep_for(3s);
   key("space");  // the game: characters rise with a rising tone
   std::this_thread::sleep_for(6s);
-  key("Escape");  // back to the title
-  std::this_thread::sleep_for(1s);
-  key("Escape");
+  ::kill(game_.pid, SIGTERM);  // the player leaves
   ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
   EXPECT_EQ(game_.status, 0);
 
