@@ -207,7 +207,7 @@ class WindowTest : public ::testing::Test {
       dup2(null, 1);
       dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -295,12 +295,12 @@ TEST_F(WindowTest, TitleScreenFillsAFourByThreeFrameAndKeepsItWhenResized) {
   fs::path saved;
   while (saved.empty() && std::chrono::steady_clock::now() < give_up) {
     for (const auto& entry : fs::directory_iterator(dir_)) {
-      if (entry.path().filename().string().rfind("trelloquin-", 0) == 0) saved = entry.path();
+      std::string name = entry.path().filename().string();
+      if (name.rfind("trelloquin-", 0) == 0 && entry.path().extension() == ".png") saved = entry.path();
     }
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_FALSE(saved.empty());
-  std::this_thread::sleep_for(500ms);  // let it finish writing
   Picture png;
   std::string error;
   ASSERT_TRUE(read_png(saved, png, &error)) << error;
@@ -373,6 +373,7 @@ TEST_F(WindowTest, GameSoundReachesTheAudioDevice) {
 
   // the pitch of each 20 ms stretch of steady tone, against the game's own pitches
   HeadlessConfig config;
+  config.directory = dir_;
   config.keys = {{3000, KeyStroke{' ', 0x39}}, {6000, KeyStroke{' ', 0x39}}};
   config.until_ms = 30000;
   config.autoplay_ms = 400;

@@ -185,12 +185,19 @@ void WindowHost::save_screenshot(EmuTime now) {
   int across = 5, down = picture.width == 320 ? 6 : 12;
   Picture shot = scale_picture(picture, picture.width * across, picture.height * down);
   std::string name = screenshot_name();
+  std::string part = "." + name + ".part";  // written aside, then renamed: never seen half done
   std::string error;
-  if (write_png(name, shot, &error)) {
-    std::fprintf(stderr, "trelloquin: screenshot saved as %s\n", name.c_str());
-  } else {
-    std::fprintf(stderr, "trelloquin: cannot save a screenshot: %s\n", error.c_str());
+  std::error_code renamed;
+  if (write_png(part, shot, &error)) {
+    std::filesystem::rename(part, name, renamed);
+    if (!renamed) {
+      std::fprintf(stderr, "trelloquin: screenshot saved as %s\n", name.c_str());
+      return;
+    }
+    error = renamed.message();
   }
+  std::filesystem::remove(part, renamed);
+  std::fprintf(stderr, "trelloquin: cannot save a screenshot: %s\n", error.c_str());
 }
 
 }  // namespace trelloquin
