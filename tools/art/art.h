@@ -89,6 +89,9 @@ public:
     Portrait();
     void set_lum(int x, int y, int ramp, int lum, int part);
     int new_part(bool outlined = true);
+    // Shades lo..hi (inclusive) of its ramp are all that later painting may use:
+    // the full brightness range is squeezed into them. tone(0, 7) is the default.
+    void tone(int lo, int hi) { lo_ = lo; hi_ = hi; }
     void ellipse(int part, int ramp, int cx, int cy, int rx, int ry, const Shade& s, const Clip& clip = {});
     void poly(int part, int ramp, const std::vector<std::array<int, 2>>& pts, const Shade& s, const Clip& clip = {});
     void capsule(int part, int ramp, int x0, int y0, int x1, int y1, int r, const Shade& s, const Clip& clip = {});
@@ -106,6 +109,8 @@ public:
 private:
     void paint(int part, int ramp, const Shade& s, const Clip& clip, const std::function<bool(int, int)>& cover);
     std::vector<int> ramp_, lum_, part_;
+    std::vector<std::uint8_t> range_;               // lo << 4 | hi for every pixel
+    int lo_ = 0, hi_ = 7;
     std::vector<std::uint8_t> idx_;
     std::vector<bool> outlined_;
 };

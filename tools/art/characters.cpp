@@ -21,17 +21,28 @@ int halo_distance(int x, int y) {
     return isqrt(static_cast<long long>(dx) * dx + static_cast<long long>(dy) * dy) / 2;
 }
 
-// Villains: a brick wall in red light, brightest behind the head.
+// Villains: a brick wall in red light, brightest behind the head. It keeps to red
+// shades 3-5 (two-colour levels 13-24), darker than the faces and lighter than the
+// villains' black and dark clothes.
 void villain_backdrop(Portrait& p) {
+    p.tone(3, 5);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            int lum = 150 - halo_distance(x, y) * 3;
+            int lum = 250 - halo_distance(x, y) * 5;
+            if (lum < 64) lum = 64;
             int course = y / 6, joint = (x + (course % 2) * 7) % 14;
-            if (y % 6 == 5 || joint == 0) lum -= 28;          // mortar
-            else if (y % 6 == 0 || joint == 1) lum += 10;      // lit brick edge
-            p.set_lum(x, y, RED, lum < 12 ? 12 : lum, 0);
+            if (y % 6 == 5 || joint == 0) lum = 0;             // mortar
+            else if (y % 6 == 0 || joint == 1) lum += 40;      // lit brick edge
+            p.set_lum(x, y, RED, lum, 0);
         }
+    p.tone(0, 7);
 }
+
+// Villains' tones, so that the two-colour display keeps them apart: faces in pale
+// skin 4-6 or tan skin 5-7 (levels 36-48), black clothes and hair in shades 0-1.
+void face_tone(Portrait& p, int skin) { if (skin == SKIN_TAN) p.tone(5, 7); else p.tone(4, 6); }
+void dark_tone(Portrait& p) { p.tone(0, 1); }
+void full_tone(Portrait& p) { p.tone(0, 7); }
 
 // Bystanders: a bright mint sky, lightest behind the head, with soft rays.
 void bystander_backdrop(Portrait& p) {
@@ -206,13 +217,15 @@ void ring(Portrait& p, int cx, int cy, int r, int colour) {
 
 struct Head { int part; int skin; };
 
-Head tobias_head(Portrait& p) {
+Head tobias_head(Portrait& p, bool villain) {
     const int skin = SKIN_PALE;
+    if (villain) face_tone(p, skin);
     ears(p, skin, 18, 29, 4);
     int head = p.new_part();
     Shade hs{30, 27, 14, 18, 125, 125};
     p.ellipse(head, skin, 30, 25, 12, 15, hs);
     p.poly(head, skin, {{18, 26}, {42, 26}, {41, 35}, {34, 44}, {26, 44}, {19, 35}}, hs);
+    if (villain) dark_tone(p);
     int hair = p.new_part();
     auto hairline = [](int x, int y) {
         int d = x < 30 ? 29 - x : x - 30;
@@ -220,6 +233,7 @@ Head tobias_head(Portrait& p) {
         return y < hl;
     };
     p.ellipse(hair, GREY, 30, 23, 13, 14, {26, 19, 14, 13, -25, 105}, hairline);
+    full_tone(p);
     return {head, skin};
 }
 
@@ -255,20 +269,27 @@ void tobias_face(Portrait& p, const Head& h, bool villain) {
 
 void draw_tobias_villain(Portrait& p) {
     villain_backdrop(p);
+    face_tone(p, SKIN_PALE);
     neck(p, SKIN_PALE, 38, 54, 5);
     // dark trench coat, turned-up collar, blood-red shirt and a black tie
+    dark_tone(p);
     torso(p, GREY, 52, 33, -25);
+    full_tone(p);
     int shirt = p.new_part();
     p.poly(shirt, RED, {{23, 48}, {37, 48}, {30, 72}}, {30, 55, 8, 20, 120, 80});
     int tie = p.new_part();
     p.poly(tie, NIGHT, {{28, 51}, {32, 51}, {33, 64}, {30, 69}, {27, 64}}, flat(50));
+    dark_tone(p);
     int collar = p.new_part();
     p.poly(collar, GREY, {{12, 56}, {20, 42}, {26, 52}, {30, 75}, {20, 75}}, {18, 58, 10, 20, 25, 120});
     p.poly(collar, GREY, {{48, 56}, {40, 42}, {34, 52}, {30, 75}, {40, 75}}, {42, 58, 10, 20, 5, 120});
-    Head h = tobias_head(p);
+    full_tone(p);
+    Head h = tobias_head(p, true);
     // a revolver raised beside the face, muzzle up
+    dark_tone(p);
     int sleeve = p.new_part();
     p.capsule(sleeve, GREY, 2, 78, 9, 64, 7, {4, 68, 9, 12, 10, 120});
+    full_tone(p);
     int gun = p.new_part();
     Shade metal{9, 30, 5, 18, 75, 150};
     p.poly(gun, GREY, {{8, 16}, {12, 16}, {12, 41}, {8, 41}}, metal);            // barrel
@@ -277,7 +298,9 @@ void draw_tobias_villain(Portrait& p) {
     p.poly(gun, GREY, {{5, 40}, {15, 40}, {15, 50}, {5, 50}}, {9, 44, 6, 6, 95, 150});   // cylinder
     p.poly(gun, GREY, {{6, 50}, {15, 50}, {15, 53}, {6, 53}}, metal);            // frame
     p.poly(gun, GREY, {{15, 46}, {19, 44}, {19, 46}, {16, 50}}, metal);          // hammer spur
+    face_tone(p, SKIN_PALE);
     fist(p, SKIN_PALE, 10, 57, 6, 6);
+    full_tone(p);
     p.resolve();
     tobias_face(p, h, true);
     finger_creases(p, SKIN_PALE, 6, 13, 55, 2, 3);
@@ -294,7 +317,7 @@ void draw_tobias_bystander(Portrait& p) {
     torso(p, GOLD, 52, 33, 135);
     int shirt = p.new_part();
     p.poly(shirt, GREY, {{22, 48}, {38, 48}, {30, 70}}, {30, 52, 10, 20, 215, 60});
-    Head h = tobias_head(p);
+    Head h = tobias_head(p, false);
     int bow = p.new_part();
     p.poly(bow, RED, {{23, 47}, {30, 50}, {23, 54}}, {26, 49, 5, 5, 160, 120});
     p.poly(bow, RED, {{37, 47}, {30, 50}, {37, 54}}, {34, 49, 5, 5, 130, 120});
@@ -326,13 +349,15 @@ void draw_tobias_bystander(Portrait& p) {
 // Nils (slots 1 and 7): round face, big ears, a tousled fringe.
 // ================================================================================
 
-Head nils_head(Portrait& p) {
+Head nils_head(Portrait& p, bool villain) {
     const int skin = SKIN_PALE;
+    if (villain) face_tone(p, skin);
     ears(p, skin, 16, 30, 5);
     int head = p.new_part();
     Shade hs{30, 28, 16, 17, 125, 125};
     p.ellipse(head, skin, 30, 28, 14, 15, hs);
     p.ellipse(head, skin, 30, 33, 13, 12, hs);
+    if (villain) p.tone(4, 5);                    // ginger hair at levels 26-33
     int hair = p.new_part();
     auto fringe = [](int x, int y) {
         int d = x < 30 ? 29 - x : x - 30;
@@ -344,7 +369,9 @@ Head nils_head(Portrait& p) {
     p.capsule(hair, GINGER, 23, 11, 21, 7, 2, hairs);
     p.capsule(hair, GINGER, 30, 10, 31, 6, 2, hairs);
     p.capsule(hair, GINGER, 37, 11, 39, 8, 2, hairs);
+    if (villain) face_tone(p, skin);
     orvan_nose(p, skin, 35);
+    full_tone(p);
     return {head, skin};
 }
 
@@ -355,22 +382,30 @@ void nils_face_common(Portrait& p, const Head& h) {
 
 void draw_nils_villain(Portrait& p) {
     villain_backdrop(p);
+    face_tone(p, SKIN_PALE);
     neck(p, SKIN_PALE, 38, 54, 6);
-    // burglar's striped jersey
+    full_tone(p);
+    // burglar's striped jersey: navy and white stripes
     int shirt = p.new_part();
     auto stripes = [](int, int y) { return (y / 3) % 2 == 0; };
     p.ellipse(shirt, NIGHT, 30, 83, 33, 32, {30, 74, 33, 30, 70, 150});
+    p.tone(5, 7);
     p.ellipse(shirt, GREY, 30, 83, 33, 32, {30, 74, 33, 30, 200, 120}, stripes);
-    Head h = nils_head(p);
+    full_tone(p);
+    Head h = nils_head(p, true);
     // a knife raised in his fist
     int sleeve = p.new_part();
     p.capsule(sleeve, NIGHT, 58, 78, 50, 65, 7, {54, 70, 9, 12, 70, 150});
+    p.tone(5, 7);
     p.capsule(sleeve, GREY, 58, 78, 50, 65, 7, {54, 70, 9, 12, 190, 120}, stripes);
+    full_tone(p);
     int blade = p.new_part();
     p.poly(blade, GREY, {{47, 52}, {53, 52}, {53, 33}, {50, 24}, {47, 33}}, {49, 38, 4, 14, 175, 150});
     int guard = p.new_part();
     p.poly(guard, GOLD, {{43, 51}, {57, 51}, {57, 54}, {43, 54}}, {50, 52, 7, 3, 150, 120});
+    face_tone(p, SKIN_PALE);
     fist(p, SKIN_PALE, 50, 59, 6, 6);
+    full_tone(p);
     p.resolve();
     nils_face_common(p, h);
     p.line(50, 27, 50, 50, GREY + 7);                               // the blade's edge catches the light
@@ -402,7 +437,7 @@ void draw_nils_bystander(Portrait& p) {
     p.ellipse(shirt, GREEN, 30, 83, 33, 32, {30, 74, 33, 30, 150, 130});
     p.ellipse(shirt, GREEN, 30, 83, 33, 32, {30, 74, 33, 30, 90, 130},
               [](int x, int y) { return x % 6 == 0 || y % 6 == 0; });
-    Head h = nils_head(p);
+    Head h = nils_head(p, false);
     int collar = p.new_part();
     p.poly(collar, GREY, {{21, 50}, {29, 52}, {25, 58}}, {25, 52, 5, 5, 220, 60});
     p.poly(collar, GREY, {{39, 50}, {31, 52}, {35, 58}}, {35, 52, 5, 5, 200, 60});
@@ -428,16 +463,21 @@ void draw_nils_bystander(Portrait& p) {
 void draw_garth_villain(Portrait& p) {
     const int skin = SKIN_PALE;
     villain_backdrop(p);
+    face_tone(p, skin);
     neck(p, skin, 38, 50, 8);
-    // brown leather jacket over a dark green jersey
+    // dark brown leather jacket over a dark green jersey
+    p.tone(0, 3);
     torso(p, BROWN, 50, 35, 40);
+    dark_tone(p);
     int jersey = p.new_part();
     p.poly(jersey, GREEN, {{22, 46}, {38, 46}, {34, 75}, {26, 75}}, {30, 55, 8, 20, 60, 80});
+    face_tone(p, skin);
     ears(p, skin, 14, 29, 4);
     int head = p.new_part();
     Shade hs{30, 27, 17, 17, 125, 125};
     p.ellipse(head, skin, 30, 26, 16, 14, hs);
     p.poly(head, skin, {{14, 26}, {46, 26}, {46, 38}, {40, 46}, {20, 46}, {14, 38}}, hs);
+    p.tone(4, 5);                                 // ginger hair and beard at levels 26-33
     int hair = p.new_part();
     p.poly(hair, GINGER, {{15, 23}, {15, 12}, {19, 8}, {41, 8}, {45, 12}, {45, 23}, {43, 17}, {17, 17}},
            {28, 12, 17, 8, 145, 140});
@@ -446,7 +486,9 @@ void draw_garth_villain(Portrait& p) {
     p.poly(beard, GINGER, {{14, 30}, {17, 30}, {19, 37}, {24, 40}, {36, 40}, {41, 37}, {43, 30}, {46, 30},
                            {46, 41}, {40, 50}, {30, 53}, {20, 50}, {14, 41}}, bs);
     p.poly(beard, GINGER, {{22, 40}, {25, 37}, {30, 36}, {35, 37}, {38, 40}, {35, 41}, {25, 41}}, bs);
+    face_tone(p, skin);
     orvan_nose(p, skin, 33);
+    full_tone(p);
     // a pump shotgun held across the chest
     int stock = p.new_part();
     p.poly(stock, WOOD, {{0, 75}, {0, 62}, {8, 59}, {19, 62}, {21, 69}, {10, 75}}, {9, 64, 11, 8, 140, 130});
@@ -455,8 +497,10 @@ void draw_garth_villain(Portrait& p) {
     p.capsule(barrel, GREY, 58, 36, 58, 36, 3, {58, 36, 3, 3, 70, 150});
     int pump = p.new_part();
     p.capsule(pump, WOOD, 33, 55, 45, 47, 3, {39, 50, 7, 5, 150, 130});
+    face_tone(p, skin);
     fist(p, skin, 44, 49, 5, 5);
     fist(p, skin, 20, 66, 5, 5);
+    full_tone(p);
     p.resolve();
     orvan_nostrils(p, skin, 33);
     eyes(p, 21, 26, GREY + 4, GINGER + 0);
@@ -484,26 +528,33 @@ void draw_garth_villain(Portrait& p) {
 void draw_rosalind_villain(Portrait& p) {
     const int skin = SKIN_TAN;
     villain_backdrop(p);
+    p.tone(6, 7);                                 // platinum hair, levels 52-58
     int back_hair = p.new_part();
     p.ellipse(back_hair, GOLD, 30, 32, 20, 26, {30, 26, 21, 26, 135, 130},
               [](int x, int y) { return y < 57 + ((x / 3) % 2) * 2; });
+    face_tone(p, skin);
     neck(p, skin, 38, 57, 4);
     // bare shoulders and a plum evening dress
     torso(p, skin, 54, 30, 140);
+    p.tone(0, 2);
     int dress = p.new_part();
     p.ellipse(dress, PURPLE, 30, 84, 30, 32, {30, 76, 30, 30, -15, 150},
               [](int x, int y) { int d = x < 30 ? 29 - x : x - 30; return y >= 63 + (d < 4 ? 2 : 0) - (d > 18 ? 2 : 0); });
+    face_tone(p, skin);
     int head = p.new_part();
     Shade hs{30, 27, 14, 17, 135, 125};
     p.ellipse(head, skin, 30, 26, 12, 14, hs);
     p.poly(head, skin, {{18, 27}, {42, 27}, {40, 36}, {33, 43}, {27, 43}, {20, 36}}, hs);
+    p.tone(6, 7);
     int fringe = p.new_part();
     p.poly(fringe, GOLD, {{17, 32}, {16, 18}, {21, 11}, {30, 8}, {38, 10}, {44, 17}, {44, 30}, {42, 22},
                           {38, 17}, {32, 16}, {26, 18}, {21, 23}, {19, 32}},
            {28, 14, 17, 13, 175, 130});
     // a chrome pistol, levelled across her from her gloved right hand
+    dark_tone(p);
     int glove = p.new_part();
     p.capsule(glove, GREY, 61, 80, 52, 64, 6, {56, 70, 7, 12, -20, 120});
+    full_tone(p);
     int gun = p.new_part();
     Shade chrome{42, 53, 12, 4, 120, 170};
     p.poly(gun, GREY, {{28, 51}, {53, 51}, {53, 56}, {28, 56}}, chrome);         // slide
@@ -512,7 +563,9 @@ void draw_rosalind_villain(Portrait& p) {
     p.poly(gun, GREY, {{46, 58}, {53, 58}, {55, 67}, {48, 67}}, {50, 62, 4, 5, 70, 120});   // grip
     p.ellipse(gun, GREY, 43, 59, 3, 3, chrome,
               [](int x, int y) { int dx = 2 * x + 1 - 86, dy = 2 * y + 1 - 118; return y > 57 && dx * dx + dy * dy > 8; });
+    dark_tone(p);
     fist(p, GREY, 51, 62, 5, 5, 0);
+    full_tone(p);
     p.resolve();
     // waves in the hair
     p.line(20, 17, 24, 13, GOLD + 7); p.line(30, 11, 36, 12, GOLD + 7);
@@ -669,7 +722,7 @@ const Role kRoles[8] = {
 
 // A crosshair for villains; the same crosshair struck through for bystanders.
 void sheet_mark(Image& img, int x, int y, bool villain) {
-    int c = villain ? RED + 6 : MINT + 6;
+    int c = villain ? RED + 7 : MINT + 6;
     for (int dy = -6; dy <= 6; ++dy)
         for (int dx = -6; dx <= 6; ++dx) {
             int d2 = dx * dx + dy * dy;
@@ -678,7 +731,7 @@ void sheet_mark(Image& img, int x, int y, bool villain) {
     img.hline(x - 7, x - 3, y, c); img.hline(x + 3, x + 7, y, c);
     img.vline(x, y - 7, y - 3, c); img.vline(x, y + 3, y + 7, c);
     if (villain) {
-        img.set(x, y, RED + 7);
+        img.set(x, y, GOLD + 7);
     } else {
         img.line(x - 6, y + 6, x + 6, y - 6, GREY + 7);
         img.line(x - 5, y + 6, x + 6, y - 5, GREY + 7);
@@ -701,11 +754,12 @@ Image make_character_sheet() {
         Portrait p;
         kRoles[slot].draw(p);
         p.blit(img, ox, oy);
-        // the name under the picture, the mark beside it
+        // the name under the picture (rows 177-183 below: clear of the two-colour
+        // display's prompt line, which starts at row 184), the mark beside it
         std::string name = kRoles[slot].first_name;
-        draw_small_text(img, name, ox + 30 - text_width(name, 1, 1) / 2, oy + 78, villain ? RED + 6 : MINT + 6, kBlack);
+        draw_small_text(img, name, ox + 30 - text_width(name, 1, 1) / 2, oy + 77, villain ? RED + 7 : MINT + 6, kBlack);
         sheet_mark(img, ox + 70, oy + 9, villain);
-        sheet_word_vertical(img, villain ? "SHOOT" : "SPARE", ox + 68, oy + 22, villain ? RED + 6 : MINT + 6);
+        sheet_word_vertical(img, villain ? "SHOOT" : "SPARE", ox + 68, oy + 22, villain ? RED + 7 : MINT + 6);
     }
     return img;
 }

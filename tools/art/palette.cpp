@@ -50,6 +50,11 @@ Palette make_palette() {
     p[kCoolOutline] = {3, 4, 8};
     for (const RampDef& d : kRamps)
         for (int s = 0; s < 8; ++s) p[d.base + s] = ramp_shade(d, s);
+    // Nudged by one step so that they stay in the two-colour band of their
+    // neighbours: villains' faces use pale skin 4-6 (levels 39-48), their brick
+    // walls red 3-5 (levels 13-24).
+    p[SKIN_PALE + 6] = {59, 47, 39};
+    p[RED + 5] = {51, 15, 13};
     for (int c = 0; c < 128; ++c) p[255 - c] = {63 - p[c].r, 63 - p[c].g, 63 - p[c].b};
     return p;
 }

@@ -123,24 +123,28 @@ void header(Image& img) {
     }
 }
 
-// A numbered plaque: a dark red enamel disc in a brass ring, the digit in gold.
+// A numbered plaque: a dark red enamel disc in a brass ring, the digit in bright
+// gold. Enamel (levels 7-9) and digit (levels 52-61) sit at the two ends of the
+// two-colour display's range, so the number reads there as well.
 void plaque(Image& img, int cx, int number) {
     const int cy = 49;
     for (int y = -10; y <= 10; ++y)
         for (int x = -10; x <= 10; ++x) {
             int d2 = (2 * x + 1) * (2 * x + 1) + (2 * y + 1) * (2 * y + 1);
-            if (d2 > 4 * 81) continue;
+            if (d2 > 4 * 90) continue;
             int c;
-            if (d2 > 4 * 64) c = (x + y < 0) ? GOLD + 6 : GOLD + 2;          // brass ring
-            else if (d2 > 4 * 54) c = kWarmOutline;
-            else c = RED + ((x + y < -4) ? 3 : 2);                           // enamel
+            if (d2 > 4 * 72) c = (x + y < 0) ? GOLD + 6 : GOLD + 3;          // brass ring
+            else if (d2 > 4 * 64) c = kWarmOutline;
+            else c = RED + ((x + y < -5) ? 2 : 1);                           // enamel
             img.set(cx + x, cy + y, c);
         }
     std::string digit(1, static_cast<char>('0' + number));
-    int x0 = cx - 4, y0 = cy - 6;
-    for_text_pixels(digit, x0 + 1, y0 + 1, 2, 0, [&](int x, int y, int, int) { img.set(x, y, kBlack); });
+    int x0 = cx - 5, y0 = cy - 7;                                           // 10x14, centred on the disc
+    for_text_pixels(digit, x0 + 1, y0 + 1, 2, 0, [&](int x, int y, int, int) {
+        if (img.at(x, y) == RED + 1 || img.at(x, y) == RED + 2) img.set(x, y, kBlack);   // on the enamel only
+    });
     for_text_pixels(digit, x0, y0, 2, 0, [&](int x, int y, int, int gy) {
-        img.set(x, y, gy < 4 ? kWhite : (gy < 9 ? GOLD + 7 : GOLD + 5));
+        img.set(x, y, gy < 4 ? kWhite : (gy < 9 ? GOLD + 7 : GOLD + 6));
     });
 }
 
@@ -218,7 +222,7 @@ void sign(Image& img) {
         int w = text_width(s, 1, 1);
         draw_small_text(img, s, (x0 + x1 + 1) / 2 - w / 2, y, colour, kBlack);
     };
-    centred("SHOOT THE CROOKS", y0 + 8, RED + 6);
+    centred("SHOOT THE CROOKS", y0 + 8, RED + 7);
     centred("SPARE THE FOLK", y0 + 19, MINT + 6);
     centred("KEYS 1 TO 5 FIRE", y0 + 31, GOLD + 7);
 }

@@ -38,13 +38,14 @@ int shade_lum(const Shade& s, int x, int y) {
 }
 
 Portrait::Portrait()
-    : ramp_(W * H, kSolid), lum_(W * H, 0), part_(W * H, 0), idx_(W * H, 0), outlined_{false} {}
+    : ramp_(W * H, kSolid), lum_(W * H, 0), part_(W * H, 0), range_(W * H, 7), idx_(W * H, 0), outlined_{false} {}
 
 void Portrait::set_lum(int x, int y, int ramp, int lum, int part) {
     if (!inside(x, y)) return;
     ramp_[y * W + x] = ramp;
     lum_[y * W + x] = lum;
     part_[y * W + x] = part;
+    range_[y * W + x] = static_cast<std::uint8_t>(lo_ << 4 | hi_);
 }
 
 int Portrait::new_part(bool outlined) {
@@ -107,7 +108,9 @@ void Portrait::resolve() {
             int i = y * W + x;
             if (ramp_[i] >= kSolid) continue;
             int l = lum_[i] < 0 ? 0 : (lum_[i] > 255 ? 255 : lum_[i]);
-            int s2 = (l * 14 + 127) / 255;               // fifteen steps: shades and checkers between
+            int lo = range_[i] >> 4, hi = range_[i] & 15;
+            // 2 (hi - lo) + 1 steps from shade lo to shade hi: shades and checkers between
+            int s2 = 2 * lo + (l * 2 * (hi - lo) + 127) / 255;
             int s = s2 / 2 + ((s2 & 1) && ((x + y) & 1) ? 1 : 0);
             shade[i] = s > 7 ? 7 : s;
         }
@@ -134,7 +137,10 @@ void Portrait::resolve() {
             } else if (edge_bg) {
                 idx_[i] = static_cast<std::uint8_t>(r);
             } else {
-                if (edge_part) {
+                bool toned = range_[i] != 7;
+                if (edge_part && toned && !same_ramp) {
+                    s = 0;                   // a toned part is outlined like against the backdrop
+                } else if (edge_part) {
                     int d = same_ramp ? 1 : 2;
                     s = s > d ? s - d : 0;
                 }
