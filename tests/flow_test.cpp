@@ -46,7 +46,7 @@ TEST(CommandLine, GreetingFollowsTheInitializingLine) {
                 "this game... Garth! What *is* Rosalind's last name????? :) \r\n"
                 "[oh! Never mind.... I called and found out :) \r\n");
   EXPECT_EQ(result.end_time, 0u);  // before calibration, no time has passed
-  EXPECT_EQ(result.final_picture.width, 640);  // still the text screen
+  EXPECT_EQ(pc_video_mode(), 3);  // the display was never switched
 }
 
 TEST(CommandLine, OnlyTheFirstWordCounts) {
@@ -119,7 +119,7 @@ TEST(Pictures, MissingPictureEndsWithCannotOpenOnTheTextScreen) {
     EXPECT_EQ(result.status, 5) << word;
     std::string expected = kInitializing + (word[0] == 'c' ? kCga : "") + "cannot open";
     EXPECT_EQ(result.stdout_bytes, expected) << word;
-    EXPECT_EQ(result.final_picture.width, 640);
+    EXPECT_EQ(pc_video_mode(), 3) << word;  // back on the text display
   }
 }
 

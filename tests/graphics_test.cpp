@@ -213,12 +213,21 @@ TEST_F(GraphicsTest, MonoTextGoesToTheCharacterGrid) {
   EXPECT_EQ(pc_cursor_column(), 10);
 }
 
+std::vector<std::pair<int, int>> dac_writes;
+void trace_dac(std::uint16_t port, std::uint8_t value) { dac_writes.emplace_back(port, value); }
+
 TEST_F(GraphicsTest, PaletteEntryGoesThroughTheDacOnlyIn256Colours) {
+  pc_set_port_trace(trace_dac);
+  dac_writes.clear();
   set_mono_graphics();
   set_palette_entry(5, 10, 20, 30);
+  EXPECT_TRUE(dac_writes.empty());
   EXPECT_EQ(hardware_palette[15], 0);
   set_colour_graphics();
   set_palette_entry(5, 10, 20, 30);
+  pc_set_port_trace(nullptr);
+  const std::vector<std::pair<int, int>> expected = {{0x3C6, 0xFF}, {0x3C8, 5}, {0x3C9, 10}, {0x3C9, 20}, {0x3C9, 30}};
+  EXPECT_EQ(dac_writes, expected);
   EXPECT_EQ(pc_dac()[15], 10);
   EXPECT_EQ(pc_dac()[16], 20);
   EXPECT_EQ(pc_dac()[17], 30);

@@ -133,6 +133,32 @@ TEST(LineUp, KeyTypedDuringTheFadeInEndsTheWaitAtOnce) {
   EXPECT_EQ(prompt_polls, 1);
 }
 
+TEST(LineUp, APictureRemovedDuringTheRunEndsTheProgramAtTheNextLineUp) {
+  std::filesystem::path dir = testing::scratch_dir("removed");
+  for (const char* name : {"all.bmp", "screen.bmp"}) std::filesystem::copy_file(testing::data_dir() / name, dir / name);
+  bool removed = false;
+  HeadlessConfig config;
+  config.directory = dir;
+  config.keys = testing::keys({{kTitleMs, "Space"}, {kTitleMs + 1500, "Space"}});
+  config.until_ms = 60'000;
+  EmuTime ended = 0;
+  config.poll_observer = [&](EmuTime now) {
+    if (game_in_progress && !removed) {
+      std::filesystem::remove(dir / "screen.bmp");
+      removed = true;
+      pc_type_key(KeyStroke{27, scan::kEsc});  // end the game: back to the title
+    }
+    if (removed && !game_in_progress && ended == 0) ended = now;
+    if (ended != 0 && now > ended + pc_time_at_ms(500) && pc_keys_waiting() == 0) {
+      pc_type_key(KeyStroke{' ', scan::kSpace});  // the title, then the line-up
+    }
+  };
+  HeadlessResult result = run_headless(config);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(result.stdout_bytes, "\r\nInitializing...\r\ncannot open");
+}
+
 TEST(LineUp, GoldenPicturesInBothDisplays) {
   for (bool mono : {false, true}) {
     HeadlessResult result = run_to_game(mono, testing::data_dir(), {kTitleMs + 1400, kTitleMs + 1500 + 1300});

@@ -136,6 +136,21 @@ TEST_F(MachineTest, ToneOnProgramsTheTimerAndOpensTheGate) {
   EXPECT_EQ(port_read(0x61), 0xF0);
 }
 
+std::vector<std::pair<int, int>> port_writes;
+void trace_port(std::uint16_t port, std::uint8_t value) { port_writes.emplace_back(port, value); }
+
+TEST_F(MachineTest, TonePortSequences) {
+  pc_set_port_trace(trace_port);
+  port_writes.clear();
+  port_write(0x61, 0x30);
+  tone_on(5423);
+  speaker_off();
+  pc_set_port_trace(nullptr);
+  const std::vector<std::pair<int, int>> expected = {
+      {0x61, 0x30}, {0x43, 0xB6}, {0x42, 0x2F}, {0x42, 0x15}, {0x61, 0x33}, {0x61, 0x30}};
+  EXPECT_EQ(port_writes, expected);
+}
+
 TEST(Speaker, BeepSoundsOnlyMultiplesOfTwentyHertz) {
   struct Case {
     std::int16_t frequency;

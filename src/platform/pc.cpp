@@ -30,6 +30,7 @@ struct Machine {
   EmuTime deadline = 0;
   std::uint64_t cycles_per_second = 1;
   PollHook poll_hook = nullptr;
+  PortTrace port_trace = nullptr;
   // keyboard: a ring of 15 keys
   std::array<KeyStroke, kKeyBufferSize> keys{};
   int key_head = 0;
@@ -259,6 +260,7 @@ void pc_type_key(KeyStroke key) {
 
 int pc_keys_waiting() { return m->key_count; }
 void pc_set_poll_hook(PollHook hook) { m->poll_hook = hook; }
+void pc_set_port_trace(PortTrace trace) { m->port_trace = trace; }
 
 // ---- memory ------------------------------------------------------------------
 
@@ -299,6 +301,7 @@ const std::uint8_t* pc_memory(std::uint16_t segment, std::uint16_t offset) {
 // ---- ports -------------------------------------------------------------------
 
 void port_write(std::uint16_t port, std::uint8_t value) {
+  if (m->port_trace != nullptr) m->port_trace(port, value);
   switch (port) {
     case 0x42: timer_data(value); break;
     case 0x43: timer_control(value); break;

@@ -101,6 +101,9 @@ int pc_keys_waiting();
 // Called at every keyboard poll, before the buffer is read (harness instrumentation).
 using PollHook = void (*)(EmuTime now);
 void pc_set_poll_hook(PollHook hook);
+// Called at every port write (test instrumentation).
+using PortTrace = void (*)(std::uint16_t port, std::uint8_t value);
+void pc_set_port_trace(PortTrace trace);
 
 // ---- memory ------------------------------------------------------------------
 
