@@ -111,6 +111,26 @@ class GameTest : public ::testing::Test {
     return count;
   }
   bool auto_start_ = true;
+
+  // The first character of a kind seen at min_height or more, shot at once.
+  struct Shot {
+    bool villain;
+    int box = -1, slot = -1, poll = -1, score_before = 0, misses_before = 0;
+    std::uint64_t ms = 0;
+    // Shoots when such a character shows; true once the shot has been typed.
+    bool take(const View& v, int min_height) {
+      if (box >= 0) return true;
+      score_before = score;
+      misses_before = miss_count;
+      box = box_of(villain, min_height);
+      if (box < 0) return false;
+      slot = boxes[box].occupant;
+      poll = v.poll;
+      ms = pc_milliseconds(v.now);
+      type(static_cast<char>('1' + box));
+      return false;
+    }
+  };
 };
 
 TEST_F(GameTest, FirstCharacterIsPlacedByFrame100AndDrawnTheFrameAfter) {
@@ -143,23 +163,13 @@ TEST_F(GameTest, FirstCharacterIsPlacedByFrame100AndDrawnTheFrameAfter) {
 }
 
 TEST_F(GameTest, ShootingAVillainScoresAndInvertsItUntilTheFrameEnds) {
-  int shot_box = -1, slot = -1, shot_poll = -1, score_before = 0, misses_before = 0;
-  std::uint64_t shot_ms = 0;
+  Shot shot{true};
+  const int& shot_box = shot.box;
   HeadlessResult result = play([&](const View& v) {
-    if (v.poll < 0) return;
-    if (shot_box < 0) {
-      score_before = score;
-      misses_before = miss_count;
-      shot_box = box_of(true, 10);
-      if (shot_box < 0) return;
-      slot = boxes[shot_box].occupant;
-      shot_poll = v.poll;
-      shot_ms = pc_milliseconds(v.now);
-      type(static_cast<char>('1' + shot_box));
-      return;
-    }
+    if (v.poll < 0 || !shot.take(v, 10)) return;
+    int slot = shot.slot, shot_poll = shot.poll;
     if (v.poll == shot_poll + 1) {
-      EXPECT_EQ(score, score_before + 20);
+      EXPECT_EQ(score, shot.score_before + 20);
       EXPECT_EQ(boxes[shot_box].occupant, -1);
       // the whole villain, however far it had risen, in complementary colours
       EXPECT_EQ(pixel13(box_left(shot_box) + 3, kBoxTop), 255 - slot_colour(slot, 0));
@@ -172,29 +182,20 @@ TEST_F(GameTest, ShootingAVillainScoresAndInvertsItUntilTheFrameEnds) {
     }
   });
   ASSERT_GE(shot_box, 0);
-  EXPECT_EQ(miss_count, misses_before);
-  EXPECT_EQ(sound_lines_from(result, shot_ms, "on 2651.5"), 1);
+  EXPECT_EQ(miss_count, shot.misses_before);
+  EXPECT_EQ(sound_lines_from(result, shot.ms, "on 2651.5"), 1);
 }
 
 TEST_F(GameTest, ShootingABystanderFlashesNoFiveTimesAndCountsAMiss) {
-  int shot_box = -1, slot = -1, shot_poll = -1, score_before = 0, misses_before = 0;
-  std::uint64_t shot_ms = 0;
+  Shot shot{false};
+  const int& shot_box = shot.box;
+  const std::uint64_t& shot_ms = shot.ms;
   HeadlessResult result = play([&](const View& v) {
-    if (v.poll < 0) return;
-    if (shot_box < 0) {
-      score_before = score;
-      misses_before = miss_count;
-      shot_box = box_of(false, 10);
-      if (shot_box < 0) return;
-      slot = boxes[shot_box].occupant;
-      shot_poll = v.poll;
-      shot_ms = pc_milliseconds(v.now);
-      type(static_cast<char>('1' + shot_box));
-      return;
-    }
-    if (v.poll == shot_poll + 1) {
-      EXPECT_EQ(miss_count, misses_before + 1);
-      EXPECT_EQ(score, score_before);
+    if (v.poll < 0 || !shot.take(v, 10)) return;
+    int slot = shot.slot;
+    if (v.poll == shot.poll + 1) {
+      EXPECT_EQ(miss_count, shot.misses_before + 1);
+      EXPECT_EQ(score, shot.score_before);
       // back in its own colours, with the word over it, until the frame ends
       EXPECT_EQ(pixel13(box_left(shot_box) + 3, kBoxTop), slot_colour(slot, 0));
       EXPECT_EQ(pixel13(box_left(shot_box) + 3, 136), slot_colour(slot, 74));
