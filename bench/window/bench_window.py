@@ -97,20 +97,21 @@ def main():
         wall = (int(paces[-1][1]) - int(paces[0][1])) / 1e6
         emulated = (int(paces[-1][2]) - int(paces[0][2])) / 1e6
         pacing_error = abs(wall - emulated) / emulated * 100
+        stalls = int(paces[-1][3]) - int(paces[0][3])
 
         def key(name):
             subprocess.run(["xdotool", "key", "--window", window, name], env=env)
 
         # keys with a visible effect: title -> line-up -> game -> (Esc) title, again and again;
         # without the pictures the first key ends the program, so run it once
-        cycles = 12 if have_pictures else 1
+        cycles = 8 if have_pictures else 1
         for _ in range(cycles):
             key("space")  # title -> line-up
             time.sleep(2.5)
             if not have_pictures:
                 break
-            key("space")  # line-up -> fade out, the game
-            time.sleep(2.0)
+            key("space")  # line-up -> fade out, the game: characters rise with their tones
+            time.sleep(5.0)
             key("Escape")  # the game -> the title, a frame later
             time.sleep(2.0)
         key("Escape")
@@ -135,9 +136,11 @@ def main():
             if changed:
                 latencies.append((changed[0] - k) / 1000)
     sounds = [(int(p[2]) - int(p[1])) / 1000 for p in trace if p[0] == "sound"]
+    speaker_changes = sum(1 for p in trace if p[0] == "speaker")
 
     print(f"window benchmark under Xvfb ({len(presents)} frames presented, pictures {'present' if have_pictures else 'missing'})")
-    print(f"pacing error over {emulated:.1f} s at the title: {pacing_error:.3f} % (wall {wall:.3f} s)")
+    print(f"pacing error over {emulated:.1f} s at the title: {pacing_error:.3f} % (wall {wall:.3f} s, "
+          f"{stalls} stalls of over 100 ms dropped)")
     print(f"CPU, one long delay (calibration): {cpu_delay:.1f} % of one core")
     print(f"CPU, title screen waiting:         {cpu_title:.1f} % of one core")
     if latencies:
@@ -149,8 +152,11 @@ def main():
         print(f"speaker change to its first sample handed to the device ({len(sounds)} changes): "
               f"median {statistics.median(sounds):.1f} ms, 99th percentile {percentile(sounds, 99):.1f} ms")
     else:
-        print("speaker to sample: no speaker changes (the game was not played)")
-    shutil.rmtree(work, ignore_errors=True)
+        print(f"speaker to sample: no sample placed ({speaker_changes} speaker changes in the trace)")
+    if os.environ.get("BENCH_KEEP"):
+        print(f"trace kept in {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // TRELLOQUIN_TRACE=FILE: timestamps for the window's benchmark, one event a line:
 //   key EVENT_US TAKEN_US    a key event (its SDL timestamp, and when the host took it)
 //   present US EMU_US HASH   a frame presented, with a hash of its picture
-//   pace US EMU_US           real time against emulated time, every 100 emulated ms
+//   pace US EMU_US STALLS    real time against emulated time, every 100 emulated ms,
+//                            and the stalls dropped so far
 //   speaker US DUE_US on|off a speaker change, and when it was due in real time
 //   sound DUE_US HANDED_US   the first sample of a change handed to the audio device
 // Times are microseconds of the steady clock since the window opened.

@@ -65,7 +65,8 @@ EmuTime WindowHost::on_time(EmuTime now) {
     throw PlayerLeaves{};
   }
   if (trace_.on() && now >= next_pace_) {
-    trace_.line("pace %lld %llu", trace_.now_us(), static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()));
+    trace_.line("pace %lld %llu %llu", trace_.now_us(), static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()),
+                static_cast<unsigned long long>(pacer_->stalls_dropped()));
     next_pace_ = now + kPaceTraceMs * step_;
   }
   Pacer::Clock::time_point due = pacer_->due(now);
