@@ -495,3 +495,40 @@ TEST_F(GameTest, SlowMachineWarnsAndWaitsOneReading) {
 
 }  // namespace
 }  // namespace trelloquin
+
+namespace trelloquin {
+namespace {
+
+TEST(Autoplay, SoakPastTheScoreLimitWithAStateLog) {
+  HeadlessConfig config;
+  config.directory = testing::data_dir();
+  config.autoplay_ms = 0;
+  config.state_log = true;
+  config.until_ms = 15 * 60 * 1000;
+  HeadlessResult result = run_headless(config);
+  EXPECT_EQ(result.status, kHaltStatus);
+  ASSERT_FALSE(result.state_log.empty());
+  EXPECT_EQ(result.state_log.front().rfind("{\"t\":", 0), 0u) << result.state_log.front();
+  EXPECT_NE(result.state_log.front().find(
+                ",\"score\":0,\"high\":0,\"misses\":0,\"running\":1,\"rise\":1,\"boxes\":[[-1,0],[-1,0],[-1,0],[-1,0],[-1,0]]}"),
+            std::string::npos)
+      << result.state_log.front();
+  long last_t = -1;
+  int last_score = 0;
+  for (const std::string& line : result.state_log) {
+    long t = std::stol(line.substr(5));
+    int line_score = std::stoi(line.substr(line.find("\"score\":") + 8));
+    ASSERT_GE(t, last_t) << line;
+    ASSERT_GE(line_score, last_score) << line;  // one long game: the score only grows
+    ASSERT_LE(line_score, 32767) << line;
+    last_t = t;
+    last_score = line_score;
+  }
+  EXPECT_EQ(last_score, 32767);
+  EXPECT_EQ(score, 32767);
+  EXPECT_EQ(miss_count, 0);  // the automatic player never misses a villain nor shoots a bystander
+  EXPECT_EQ(rise_step, 33);
+}
+
+}  // namespace
+}  // namespace trelloquin
