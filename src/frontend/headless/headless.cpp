@@ -71,7 +71,6 @@ class HeadlessHost final : public PcHost {
   void finish(EmuTime now) {
     // shots asked for after the end show the last display
     while (next_shot_ < shot_order_.size()) take_shot(now);
-    render_display(result_.final_picture, now);
     result_.end_time = now;
   }
 

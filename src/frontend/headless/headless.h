@@ -48,7 +48,6 @@ struct HeadlessResult {
   std::vector<Shot> shots;  // in the order of shot_times_ms
   std::vector<std::string> sound_log;  // "MS on FREQUENCY_HZ" / "MS off"
   std::vector<std::string> state_log;  // one JSON object a line
-  Picture final_picture;  // the display when the program ended
   EmuTime end_time = 0;
 };
 
