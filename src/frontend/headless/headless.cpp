@@ -27,7 +27,9 @@ class HeadlessHost final : public PcHost {
 
   void start() {
     for (const ScriptedKey& key : config_.keys) key_times_.push_back(pc_time_at_ms(key.ms));
-    for (std::uint64_t ms : config_.shot_times_ms) shot_order_.push_back({pc_time_at_ms(ms), ms});
+    for (std::size_t i = 0; i < config_.shot_times_ms.size(); ++i) {
+      shot_order_.push_back({pc_time_at_ms(config_.shot_times_ms[i]), i});
+    }
     std::stable_sort(shot_order_.begin(), shot_order_.end());
     result_.shots.resize(config_.shot_times_ms.size());
     for (std::size_t i = 0; i < result_.shots.size(); ++i) result_.shots[i].ms = config_.shot_times_ms[i];
@@ -83,15 +85,7 @@ class HeadlessHost final : public PcHost {
     return next;
   }
 
-  void take_shot(EmuTime now) {
-    std::uint64_t ms = shot_order_[next_shot_++].second;
-    for (std::size_t i = 0; i < config_.shot_times_ms.size(); ++i) {
-      if (config_.shot_times_ms[i] == ms && result_.shots[i].picture.width == 0) {
-        render_display(result_.shots[i].picture, now);
-        return;
-      }
-    }
-  }
+  void take_shot(EmuTime now) { render_display(result_.shots[shot_order_[next_shot_++].second].picture, now); }
 
   void log_state(EmuTime now) {
     std::ostringstream line;
@@ -139,7 +133,7 @@ class HeadlessHost final : public PcHost {
   HeadlessResult& result_;
   std::vector<EmuTime> key_times_;
   std::size_t next_key_ = 0;
-  std::vector<std::pair<EmuTime, std::uint64_t>> shot_order_;
+  std::vector<std::pair<EmuTime, std::size_t>> shot_order_;  // (due, index into the shots)
   std::size_t next_shot_ = 0;
   EmuTime until_ = kNever;
   std::unique_ptr<Pacer> pacer_;
