@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/font.h"
+#include "platform/screen.h"
 
 namespace trelloquin {
 
@@ -87,12 +88,10 @@ void close_all_files() {
 void load_default_dac() {
   m->dac.fill(0);
   for (int i = 0; i < 16; ++i) {
-    int intensity = (i & 8) ? 21 : 0;
-    m->dac[i * 3 + 0] = static_cast<std::uint8_t>(((i & 4) ? 42 : 0) + intensity);
-    m->dac[i * 3 + 1] = static_cast<std::uint8_t>(((i & 2) ? 42 : 0) + intensity);
-    m->dac[i * 3 + 2] = static_cast<std::uint8_t>(((i & 1) ? 42 : 0) + intensity);
+    std::uint8_t rgb[3];
+    text_colour(i, rgb);
+    for (int c = 0; c < 3; ++c) m->dac[i * 3 + c] = static_cast<std::uint8_t>(rgb[c] >> 2);  // eight bits to six
   }
-  m->dac[6 * 3 + 1] = 21;  // brown, not dark yellow
   for (int i = 16; i < 32; ++i) {
     auto grey = static_cast<std::uint8_t>((i - 16) * 63 / 15);
     m->dac[i * 3 + 0] = m->dac[i * 3 + 1] = m->dac[i * 3 + 2] = grey;
