@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -99,9 +98,11 @@ std::string slurp(const fs::path& path) {
   return text.str();
 }
 
-// Runs a shell command with DISPLAY set; its stdout.
+// Runs a shell command with DISPLAY set; its stdout. An X tool that stops answering (an
+// import caught by a window going away, say) is killed after 20 s, so a step can only
+// fail, never hang the test.
 std::string x_command(const std::string& display, const std::string& command) {
-  std::string full = "DISPLAY=" + display + " " + command + " 2>/dev/null";
+  std::string full = "DISPLAY=" + display + " timeout -k 5 20 " + command + " 2>/dev/null";
   std::string out;
   if (FILE* pipe = popen(full.c_str(), "r")) {
     char buffer[256];
@@ -175,8 +176,9 @@ class WindowTest : public ::testing::Test {
     for (const char* tool : {"Xvfb", "xdotool", "import"}) {
       if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    dir_ = fs::temp_directory_path() / ("trelloquin-window-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');  // a parameterised test's name has one
+    dir_ = fs::temp_directory_path() / ("trelloquin-window-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const char* picture : {"all.bmp", "screen.bmp"}) {
@@ -312,29 +314,40 @@ TEST_F(WindowTest, TitleScreenFillsAFourByThreeFrameAndKeepsItWhenResized) {
 
 // Esc at the title, closing the window, and SIGTERM all end the program as the player
 // leaving: the farewell report on stdout, byte for byte as the headless machine gives it.
-TEST_F(WindowTest, EveryWayOutGivesTheFarewellAndStatusZero) {
-  struct Way {
-    const char* name;
-    std::function<void(WindowTest&)> leave;
-  };
-  const Way ways[] = {
-      {"Esc", [](WindowTest& t) { t.key("Escape"); }},
-      {"close", [](WindowTest& t) {
-         x_command(t.display_, std::string(TRELLOQUIN_CLOSE_WINDOW) + " " + t.window_);
-       }},
-      {"SIGTERM", [](WindowTest& t) { ::kill(t.game_.pid, SIGTERM); }},
-  };
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    window_.clear();
-    start_game();
-    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
-    way.leave(*this);
-    ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
-    EXPECT_EQ(game_.status, 0) << slurp(dir_ / "stderr");
-    EXPECT_EQ(slurp(dir_ / "stdout"), expected().farewell_output);
+// One test each, so each way has its own time limit and its own report.
+enum class WayOut { kEsc, kCloseWindow, kSigterm };
+
+class WindowWayOutTest : public WindowTest, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WindowWayOutTest, GivesTheFarewellAndStatusZero) {
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  switch (GetParam()) {
+    case WayOut::kEsc:
+      key("Escape");
+      break;
+    case WayOut::kCloseWindow:
+      x_command(display_, std::string(TRELLOQUIN_CLOSE_WINDOW) + " " + window_);
+      break;
+    case WayOut::kSigterm:
+      ::kill(game_.pid, SIGTERM);
+      break;
   }
+  ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << "still running; stderr: " << slurp(dir_ / "stderr");
+  EXPECT_EQ(game_.status, 0) << slurp(dir_ / "stderr");
+  EXPECT_EQ(slurp(dir_ / "stdout"), expected().farewell_output);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, WindowWayOutTest,
+                         ::testing::Values(WayOut::kEsc, WayOut::kCloseWindow, WayOut::kSigterm),
+                         [](const ::testing::TestParamInfo<WayOut>& info) {
+                           switch (info.param) {
+                             case WayOut::kEsc: return std::string("Esc");
+                             case WayOut::kCloseWindow: return std::string("CloseWindow");
+                             case WayOut::kSigterm: return std::string("Sigterm");
+                           }
+                           return std::string("Unknown");
+                         });
 
 TEST_F(WindowTest, NoDisplayIsStatus69WithOneLine) {
   game_ = spawn({TRELLOQUIN_WINDOW},
