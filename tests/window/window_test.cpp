@@ -99,10 +99,10 @@ std::string slurp(const fs::path& path) {
 }
 
 // Runs a shell command with DISPLAY set; its stdout. An X tool that stops answering (an
-// import caught by a window going away, say) is killed after 20 s, so a step can only
+// import caught by a window going away, say) is killed after 10 s, so a step can only
 // fail, never hang the test.
 std::string x_command(const std::string& display, const std::string& command) {
-  std::string full = "DISPLAY=" + display + " timeout -k 5 20 " + command + " 2>/dev/null";
+  std::string full = "DISPLAY=" + display + " timeout -k 2 10 " + command + " 2>/dev/null";
   std::string out;
   if (FILE* pipe = popen(full.c_str(), "r")) {
     char buffer[256];
@@ -317,6 +317,16 @@ TEST_F(WindowTest, TitleScreenFillsAFourByThreeFrameAndKeepsItWhenResized) {
 // One test each, so each way has its own time limit and its own report.
 enum class WayOut { kEsc, kCloseWindow, kSigterm };
 
+const char* way_name(WayOut way) {
+  switch (way) {
+    case WayOut::kEsc: return "Esc";
+    case WayOut::kCloseWindow: return "CloseWindow";
+    case WayOut::kSigterm: return "Sigterm";
+  }
+  return "Unknown";
+}
+void PrintTo(WayOut way, std::ostream* out) { *out << way_name(way); }
+
 class WindowWayOutTest : public WindowTest, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(WindowWayOutTest, GivesTheFarewellAndStatusZero) {
@@ -340,14 +350,7 @@ TEST_P(WindowWayOutTest, GivesTheFarewellAndStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, WindowWayOutTest,
                          ::testing::Values(WayOut::kEsc, WayOut::kCloseWindow, WayOut::kSigterm),
-                         [](const ::testing::TestParamInfo<WayOut>& info) {
-                           switch (info.param) {
-                             case WayOut::kEsc: return std::string("Esc");
-                             case WayOut::kCloseWindow: return std::string("CloseWindow");
-                             case WayOut::kSigterm: return std::string("Sigterm");
-                           }
-                           return std::string("Unknown");
-                         });
+                         [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(way_name(info.param)); });
 
 TEST_F(WindowTest, NoDisplayIsStatus69WithOneLine) {
   game_ = spawn({TRELLOQUIN_WINDOW},
