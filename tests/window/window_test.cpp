@@ -98,17 +98,19 @@ std::string slurp(const fs::path& path) {
   return text.str();
 }
 
-// Runs a shell command with DISPLAY set; its stdout. An X tool that stops answering (an
-// import caught by a window going away, say) is killed after 10 s, so a step can only
-// fail, never hang the test.
-std::string x_command(const std::string& display, const std::string& command) {
+// Runs a shell command with DISPLAY set; its stdout, and in *ok whether it succeeded. An
+// X tool that stops answering is killed after 10 s, so a step can only fail, never hang
+// the test.
+std::string x_command(const std::string& display, const std::string& command, bool* ok = nullptr) {
   std::string full = "DISPLAY=" + display + " timeout -k 2 10 " + command + " 2>/dev/null";
   std::string out;
+  int status = -1;
   if (FILE* pipe = popen(full.c_str(), "r")) {
     char buffer[256];
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
-    pclose(pipe);
+    status = pclose(pipe);
   }
+  if (ok != nullptr) *ok = status == 0;
   return out;
 }
 
@@ -266,7 +268,13 @@ class WindowTest : public ::testing::Test {
     return worst;
   }
 
-  void key(const std::string& name) { x_command(display_, "xdotool key --window " + window_ + " " + name); }
+  // Something done to the window by an X tool; a try that the tool itself failed is
+  // made once more.
+  void x_action(const std::string& command) {
+    bool ok = false;
+    for (int attempt = 0; attempt < 2 && !ok; ++attempt) x_command(display_, command, &ok);
+  }
+  void key(const std::string& name) { x_action("xdotool key --window " + window_ + " " + name); }
 
   fs::path dir_;
   Child x_server_;
@@ -337,7 +345,7 @@ TEST_P(WindowWayOutTest, GivesTheFarewellAndStatusZero) {
       key("Escape");
       break;
     case WayOut::kCloseWindow:
-      x_command(display_, std::string(TRELLOQUIN_CLOSE_WINDOW) + " " + window_);
+      x_action(std::string(TRELLOQUIN_CLOSE_WINDOW) + " " + window_);
       break;
     case WayOut::kSigterm:
       ::kill(game_.pid, SIGTERM);
