@@ -136,6 +136,10 @@ def main():
             if changed:
                 latencies.append((changed[0] - k) / 1000)
     sounds = [(int(p[2]) - int(p[1])) / 1000 for p in trace if p[0] == "sound"]
+    # where a late sound comes from: the program reaching the change after it was due (the
+    # emulation behind real time), or the audio device asking for samples late
+    issued_late = [(int(p[1]) - int(p[2])) / 1000 for p in trace if p[0] == "speaker"]
+    present_took = [int(p[4]) / 1000 for p in trace if p[0] == "present" and len(p) > 4]
     speaker_changes = sum(1 for p in trace if p[0] == "speaker")
 
     print(f"window benchmark under Xvfb ({len(presents)} frames presented, pictures {'present' if have_pictures else 'missing'})")
@@ -151,8 +155,13 @@ def main():
     if sounds:
         print(f"speaker change to its first sample handed to the device ({len(sounds)} changes): "
               f"median {statistics.median(sounds):.1f} ms, 99th percentile {percentile(sounds, 99):.1f} ms")
+        print(f"  of which the program reached the change after it was due: 99th percentile "
+              f"{percentile(issued_late, 99):.1f} ms, worst {max(issued_late):.1f} ms")
     else:
         print(f"speaker to sample: no sample placed ({speaker_changes} speaker changes in the trace)")
+    if present_took:
+        print(f"handing a frame to the display: median {statistics.median(present_took):.1f} ms, "
+              f"99th percentile {percentile(present_took, 99):.1f} ms, worst {max(present_took):.1f} ms")
     if os.environ.get("BENCH_KEEP"):
         print(f"trace kept in {work}")
     else:

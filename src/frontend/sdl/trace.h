@@ -1,6 +1,8 @@
 // TRELLOQUIN_TRACE=FILE: timestamps for the window's benchmark, one event a line:
 //   key EVENT_US TAKEN_US    a key event (its SDL timestamp, and when the host took it)
-//   present US EMU_US HASH   a frame presented, with a hash of its picture
+//   present US EMU_US HASH TOOK_US
+//                            a frame presented, with a hash of its picture and how long
+//                            handing it to the display took
 //   pace US EMU_US STALLS    real time against emulated time, every 100 emulated ms,
 //                            and the stalls dropped so far
 //   speaker US DUE_US on|off a speaker change, and when it was due in real time

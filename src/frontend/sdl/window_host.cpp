@@ -157,11 +157,13 @@ void WindowHost::present_if_due(EmuTime now) {
   bool changed = display_changed(now);
   if (!changed && !video_.dirty()) return;
   render_display(picture_, now);
+  long long started = trace_.on() ? trace_.now_us() : 0;
   video_.present(picture_);
   if (trace_.on()) {
-    trace_.line("present %lld %llu %016llx", trace_.now_us(),
+    long long finished = trace_.now_us();
+    trace_.line("present %lld %llu %016llx %lld", finished,
                 static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()),
-                static_cast<unsigned long long>(picture_hash(picture_)));
+                static_cast<unsigned long long>(picture_hash(picture_)), finished - started);
   }
   // the next frame one refresh on; after a long quiet spell, the next change shows at once
   next_frame_ = std::max(next_frame_ + refresh_, real);
