@@ -90,7 +90,7 @@ def main():
                                 text=True).stdout.split()[0]
         trace_start = len(read_trace(trace_path))
         t0, c0 = time.monotonic(), cpu_ticks(game.pid)
-        time.sleep(10)
+        time.sleep(10.5)  # over 10 s of pace lines, which come every 100 emulated ms
         t1, c1 = time.monotonic(), cpu_ticks(game.pid)
         cpu_title = (c1 - c0) / HZ / (t1 - t0) * 100
         paces = [p for p in read_trace(trace_path)[trace_start:] if p[0] == "pace"]
