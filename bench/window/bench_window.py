@@ -139,6 +139,12 @@ def main():
     # where a late sound comes from: the program reaching the change after it was due (the
     # emulation behind real time), or the audio device asking for samples late
     issued_late = [(int(p[1]) - int(p[2])) / 1000 for p in trace if p[0] == "speaker"]
+    issued_at = {}
+    for p in trace:
+        if p[0] == "speaker":
+            issued_at.setdefault(int(p[2]), int(p[1]))
+    after_issue = [(int(p[2]) - max(int(p[1]), issued_at[int(p[1])])) / 1000
+                   for p in trace if p[0] == "sound" and int(p[1]) in issued_at]
     present_took = [int(p[4]) / 1000 for p in trace if p[0] == "present" and len(p) > 4]
     speaker_changes = sum(1 for p in trace if p[0] == "speaker")
 
@@ -157,6 +163,9 @@ def main():
               f"median {statistics.median(sounds):.1f} ms, 99th percentile {percentile(sounds, 99):.1f} ms")
         print(f"  of which the program reached the change after it was due: 99th percentile "
               f"{percentile(issued_late, 99):.1f} ms, worst {max(issued_late):.1f} ms")
+        if after_issue:
+            print(f"  from the later of due and reached to its first sample: median "
+                  f"{statistics.median(after_issue):.1f} ms, 99th percentile {percentile(after_issue, 99):.1f} ms")
     else:
         print(f"speaker to sample: no sample placed ({speaker_changes} speaker changes in the trace)")
     if present_took:
