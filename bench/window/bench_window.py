@@ -138,15 +138,15 @@ def main():
     sounds = [(int(p[2]) - int(p[1])) / 1000 for p in trace if p[0] == "sound"]
     # where a late sound comes from: the program reaching the change after it was due (the
     # emulation behind real time), or the audio device asking for samples late
-    issued_late = [(int(p[1]) - int(p[2])) / 1000 for p in trace if p[0] == "speaker"]
-    issued_at = {}
-    for p in trace:
-        if p[0] == "speaker":
-            issued_at.setdefault(int(p[2]), int(p[1]))
-    after_issue = [(int(p[2]) - max(int(p[1]), issued_at[int(p[1])])) / 1000
-                   for p in trace if p[0] == "sound" and int(p[1]) in issued_at]
+    speakers = [(int(p[1]), int(p[2])) for p in trace if p[0] == "speaker"]  # (reached, due)
+    issued_late = [(reached - due) / 1000 for reached, due in speakers]
+    reached_at = {}
+    for reached, due in speakers:
+        reached_at.setdefault(due, reached)
+    after_issue = [(int(p[2]) - max(int(p[1]), reached_at[int(p[1])])) / 1000
+                   for p in trace if p[0] == "sound" and int(p[1]) in reached_at]
     present_took = [int(p[4]) / 1000 for p in trace if p[0] == "present" and len(p) > 4]
-    speaker_changes = sum(1 for p in trace if p[0] == "speaker")
+    speaker_changes = len(speakers)
 
     print(f"window benchmark under Xvfb ({len(presents)} frames presented, pictures {'present' if have_pictures else 'missing'})")
     print(f"pacing error over {emulated:.1f} s at the title: {pacing_error:.3f} % (wall {wall:.3f} s, "

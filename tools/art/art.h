@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,21 @@ int brightness_level(const Rgb& c);             // the two-colour display's leve
 
 // ---- indexed image and BMP file --------------------------------------------
 
+// Calls plot(x, y) for every point of the Bresenham line between two points, both ends
+// included.
+template <typename Plot>
+void walk_line(int x0, int y0, int x1, int y1, Plot plot) {
+    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
+    for (;;) {
+        plot(x0, y0);
+        if (x0 == x1 && y0 == y1) break;
+        int e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x0 += sx; }
+        if (e2 <= dx) { err += dx; y0 += sy; }
+    }
+}
+
 constexpr int kWidth = 320, kHeight = 200;
 
 struct Image {
@@ -50,7 +66,9 @@ struct Image {
     void fill(int x0, int y0, int x1, int y1, int c);   // inclusive corners
     void hline(int x0, int x1, int y, int c) { fill(x0, y, x1, y, c); }
     void vline(int x, int y0, int y1, int c) { fill(x, y0, x, y1, c); }
-    void line(int x0, int y0, int x1, int y1, int c);
+    void line(int x0, int y0, int x1, int y1, int c) {
+        walk_line(x0, y0, x1, y1, [&](int x, int y) { set(x, y, c); });
+    }
     void disc(int cx, int cy, int r, int c);            // centre on a pixel
 };
 
@@ -101,7 +119,9 @@ public:
     int index_at(int x, int y) const { return inside(x, y) ? idx_[y * W + x] : 0; }
     void px(int x, int y, int c) { if (inside(x, y)) idx_[y * W + x] = static_cast<std::uint8_t>(c); }
     void hline(int x0, int x1, int y, int c) { for (int x = x0; x <= x1; ++x) px(x, y, c); }
-    void line(int x0, int y0, int x1, int y1, int c);
+    void line(int x0, int y0, int x1, int y1, int c) {
+        walk_line(x0, y0, x1, y1, [&](int x, int y) { px(x, y, c); });
+    }
     void blit(Image& img, int ox, int oy) const;
 
     static bool inside(int x, int y) { return x >= 0 && x < W && y >= 0 && y < H; }

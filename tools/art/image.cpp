@@ -2,26 +2,12 @@
 #include "art.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace art {
 
 void Image::fill(int x0, int y0, int x1, int y1, int c) {
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) set(x, y, c);
-}
-
-// Bresenham line, both ends included.
-void Image::line(int x0, int y0, int x1, int y1, int c) {
-    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
-    for (;;) {
-        set(x0, y0, c);
-        if (x0 == x1 && y0 == y1) break;
-        int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
-    }
 }
 
 void Image::disc(int cx, int cy, int r, int c) {

@@ -2,7 +2,6 @@
 // lighting from the upper left, then dithered into ramp shades and outlined.
 #include "art.h"
 
-#include <cstdlib>
 
 namespace art {
 namespace {
@@ -147,18 +146,6 @@ void Portrait::resolve() {
                 idx_[i] = static_cast<std::uint8_t>(r + s);
             }
         }
-}
-
-void Portrait::line(int x0, int y0, int x1, int y1, int c) {
-    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
-    for (;;) {
-        px(x0, y0, c);
-        if (x0 == x1 && y0 == y1) break;
-        int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
-    }
 }
 
 void Portrait::blit(Image& img, int ox, int oy) const {
