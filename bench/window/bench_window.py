@@ -86,7 +86,7 @@ def main():
 
         while emu_ms() < 3500:  # the title screen is up
             time.sleep(0.05)
-        window = subprocess.run(["xdotool", "search", "--name", "^Trelloquin$"], env=env, capture_output=True,
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Trelloquin$"], env=env, capture_output=True,
                                 text=True).stdout.split()[0]
         trace_start = len(read_trace(trace_path))
         t0, c0 = time.monotonic(), cpu_ticks(game.pid)

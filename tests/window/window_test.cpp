@@ -235,7 +235,8 @@ class WindowTest : public ::testing::Test {
     game_ = spawn({TRELLOQUIN_WINDOW}, env, dir_, dir_ / "stdout", dir_ / "stderr");
     auto give_up = std::chrono::steady_clock::now() + kPatience;
     while (window_.empty() && std::chrono::steady_clock::now() < give_up) {
-      std::string found = x_command(display_, "xdotool search --name '^Trelloquin$'");
+      // only a window on screen: SDL may make and drop a hidden one while it sets up
+      std::string found = x_command(display_, "xdotool search --onlyvisible --name '^Trelloquin$'");
       if (!found.empty()) window_ = found.substr(0, found.find('\n'));
       std::this_thread::sleep_for(50ms);
     }

@@ -62,8 +62,10 @@ Video::Failure Video::open(std::string* error) {
       height = width * 3 / 4;
     }
   }
+  // Hidden until the renderer is settled: making an OpenGL renderer makes SDL replace the
+  // window with a new one, and neither the player nor a window manager should see the first.
   window_ = SDL_CreateWindow("Trelloquin", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     *error = SDL_GetError();
     return Failure::kNoWindow;
@@ -90,6 +92,7 @@ Video::Failure Video::open(std::string* error) {
   if (SDL_GetRendererInfo(renderer_, &info) == 0) renderer_name_ = info.name;
   cpu_scaling_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  SDL_ShowWindow(window_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
