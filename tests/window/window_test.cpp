@@ -404,6 +404,35 @@ TEST_F(WindowTest, NoSoundCardIsTheGamesOwnLineAlone) {
   for (std::string line; std::getline(err, line);) EXPECT_EQ(line.rfind("trelloquin: no sound (", 0), 0u) << line;
 }
 
+// Started in a folder without pictures, the game plays with those of the folder that
+// TRELLOQUIN_PICTURES names; a name that is no folder is "cannot open", status 5, and a
+// line on stderr that says why.
+TEST_F(WindowTest, PicturesComeFromTheFolderTheVariableNames) {
+  if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
+  fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  for (const char* picture : {"all.bmp", "screen.bmp"}) fs::rename(dir_ / picture, elsewhere / picture);
+  struct Case {
+    std::string folder;
+    int status;
+    std::string output_end;
+  };
+  const Case cases[] = {{elsewhere.string(), 0, "Thanks for playing!!\r\n\r\n"}, {"/no/such/folder", 5, "cannot open"}};
+  for (const Case& c : cases) {
+    start_game({"TRELLOQUIN_PICTURES=" + c.folder});
+    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+    key("space");  // the line-up loads the pictures
+    std::this_thread::sleep_for(2s);
+    key("Escape");
+    ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << c.folder;
+    EXPECT_EQ(game_.status, c.status) << c.folder;
+    std::string out = slurp(dir_ / "stdout"), err = slurp(dir_ / "stderr");
+    EXPECT_TRUE(out.size() >= c.output_end.size() && out.ends_with(c.output_end)) << c.folder << ": " << out;
+    EXPECT_EQ(err.find("TRELLOQUIN_PICTURES names no folder") != std::string::npos, c.status == 5) << err;
+    window_.clear();
+  }
+}
+
 // The whole game's sound through SDL's file audio driver: tones at the pitches the
 // headless machine logs for a game, at a moderate level.
 TEST_F(WindowTest, GameSoundReachesTheAudioDevice) {
