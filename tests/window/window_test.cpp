@@ -228,7 +228,7 @@ class WindowTest : public ::testing::Test {
     env.push_back("DISPLAY=" + display_);
     env.push_back("WAYLAND_DISPLAY");
     env.push_back("SDL_VIDEODRIVER=x11");
-    env.push_back("LSAN_OPTIONS=suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS);
+    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS);
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("SDL_AUDIODRIVER", 0) == 0; })) {
       env.push_back("SDL_AUDIODRIVER=dummy");
     }
@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, WindowWayOutTest,
 TEST_F(WindowTest, NoDisplayIsStatus69WithOneLine) {
   for (const char* driver : {"SDL_VIDEODRIVER", "SDL_VIDEODRIVER=x11"}) {
     game_ = spawn({TRELLOQUIN_WINDOW},
-                  {"DISPLAY", "WAYLAND_DISPLAY", driver, "XDG_RUNTIME_DIR", "LSAN_OPTIONS=suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS},
+                  {"DISPLAY", "WAYLAND_DISPLAY", driver, "XDG_RUNTIME_DIR", "LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS},
                   dir_, dir_ / "stdout", dir_ / "stderr");
     ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << driver;
     EXPECT_EQ(game_.status, 69) << driver;
