@@ -320,6 +320,7 @@ void pc_power_on(const PcConfig& config) {
   std::memset(m->memory, 0, kMemorySize);
   m->config = config;
   if (m->config.readings_per_second == 0) m->config.readings_per_second = 1;
+  m->config.clock_start_micros %= 1'000'000;
   m->cycles_per_second = static_cast<std::uint64_t>(m->config.readings_per_second) * kCyclesPerReading;
   std::memcpy(&m->memory[linear(kFontSegment, kFontOffset)], kRomFont, sizeof kRomFont);
   display = DisplayState{};
@@ -482,7 +483,9 @@ int poll_key() {
 
 void read_clock_text(char* buffer) {
   advance(kCyclesPerReading);
-  std::uint64_t seconds = (m->config.clock_start_seconds + m->now / m->cycles_per_second) % 86400;
+  // the microseconds passed since power-on, counted from the fraction of the first second
+  std::uint64_t micros = m->config.clock_start_micros + m->now * 1'000'000 / m->cycles_per_second;
+  std::uint64_t seconds = (m->config.clock_start_seconds + micros / 1'000'000) % 86400;
   auto hour = static_cast<int>(seconds / 3600);
   auto minute = static_cast<int>(seconds / 60 % 60);
   auto second = static_cast<int>(seconds % 60);
