@@ -34,7 +34,7 @@ class HeadlessHost final : public PcHost {
     result_.shots.resize(config_.shot_times_ms.size());
     for (std::size_t i = 0; i < result_.shots.size(); ++i) result_.shots[i].ms = config_.shot_times_ms[i];
     if (config_.until_ms) until_ = pc_time_at_ms(*config_.until_ms);
-    if (config_.realtime) pacer_ = std::make_unique<Pacer>(pc_cycles_per_second());
+    if (config_.realtime) pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), Pacer::Clock::duration{}, Pacer::thread_sleep());
   }
 
   EmuTime on_time(EmuTime now) override {
@@ -43,7 +43,7 @@ class HeadlessHost final : public PcHost {
     }
     while (next_shot_ < shot_order_.size() && shot_order_[next_shot_].first <= now) take_shot(now);
     if (now >= until_) throw MachineHalt{kHaltStatus};
-    if (pacer_) pacer_->wait_for(now);
+    if (pacer_) pacer_->pace(now);
     return next_deadline(now);
   }
 
