@@ -144,6 +144,15 @@ int pc_video_mode();  // the mode the adapter shows
 int pc_cursor_row();
 int pc_cursor_column();
 
+// ---- what the display shows: change tracking for the hosts ------------------
+// Every change to what the display shows (video memory in view, the colour registers, the
+// pixel mask, the mode, the text cursor's place) bumps a generation and stamps the picture
+// rows it touched, so a host knows at no cost whether, and where, to draw again. The text
+// cursor's blink is a matter of time alone: hosts follow its phase themselves.
+constexpr int kPictureRows = 200;  // rows of the picture in every mode
+std::uint64_t pc_display_generation();
+std::uint64_t pc_row_generation(int row);  // when picture row 0-199 last changed
+
 // ---- DOS ---------------------------------------------------------------------
 
 using FileHandle = int;  // -1: none
