@@ -88,6 +88,12 @@ EMSCRIPTEN_KEEPALIVE int web_key(int ctrl, int alt, int meta, int alt_graph, int
   return static_cast<int>(input.kind);
 }
 
+// The emulated milliseconds since the program started.
+EMSCRIPTEN_KEEPALIVE double web_emulated_ms() { return static_cast<double>(pc_milliseconds(pc_now())); }
+
+// The display mode the program has set: 3 for the text screens.
+EMSCRIPTEN_KEEPALIVE int web_video_mode() { return pc_video_mode(); }
+
 // A tap at (x, y) of the 320x200 picture.
 EMSCRIPTEN_KEEPALIVE void web_tap(double x, double y) { host.type(tap_key(x, y)); }
 

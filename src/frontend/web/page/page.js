@@ -166,12 +166,10 @@
   // ---- sound ---------------------------------------------------------------------------------
 
   // The speaker's changes go to an AudioWorklet that renders the window's band-limited
-  // square wave (speaker.wasm). A change due at a time on the page's clock is placed on the
-  // audio clock a little later, far enough ahead that the worklet never gets it late.
+  // square wave (speaker.wasm) and places each change on its own sample clock.
   const audio = {
     context: null,
     node: null,
-    tie: null,  // audio clock minus page clock, in seconds
     started: false,
 
     async open(speakerWasm) {
@@ -189,7 +187,9 @@
           processorOptions: { wasm: await speakerWasm },
         });
         this.node.port.onmessage = (event) => {
-          for (const [emuMs, frame, receivedFrame] of event.data) keep(state.heard, { emuMs, frame, receivedFrame });
+          for (const [emuMs, frame, receivedFrame, tied, inTime] of event.data) {
+            keep(state.heard, { emuMs, frame, receivedFrame, tied, inTime });
+          }
         };
         this.node.connect(this.context.destination);
       } catch (error) {
@@ -211,14 +211,7 @@
     },
 
     change(dueMs, on, frequency, emuMs) {
-      if (!this.node) return;
-      const context = this.context;
-      const estimate = context.currentTime - performance.now() / 1000;
-      if (this.tie === null || Math.abs(estimate - this.tie) > 0.05) this.tie = estimate;
-      else this.tie += 0.02 * (estimate - this.tie);
-      const lead = (context.baseLatency || 0.01) + 0.008;
-      const frame = (dueMs / 1000 + this.tie + lead) * context.sampleRate;
-      this.node.port.postMessage([frame, on ? 1 : 0, frequency, emuMs]);
+      if (this.node) this.node.port.postMessage([dueMs, on ? 1 : 0, frequency, emuMs, performance.now()]);
     },
   };
 
@@ -425,10 +418,12 @@
 
   window.trelloquin = {
     // What the page saw, for the browser tests and the benchmark.
-    log: () => ({ running: state.running, status: state.status, firstFrameMs: state.firstFrameMs,
+    log: () => ({ now: state.module ? state.module._web_emulated_ms() : 0,
+                  mode: state.module ? state.module._web_video_mode() : 3, running: state.running, status: state.status, firstFrameMs: state.firstFrameMs,
                   stdout: String.fromCharCode(...state.stdout), typed: state.typed, speaker: state.speaker,
                   heard: state.heard, frames: state.frames,
                   audio: audio.context ? { state: audio.context.state, sampleRate: audio.context.sampleRate } : null }),
+    picture: () => (native.width ? { width: native.width, height: native.height, rgb: readPicture() } : null),
     ready: main(),
   };
 })();

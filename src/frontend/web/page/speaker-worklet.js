@@ -1,10 +1,23 @@
 // The PC speaker in the page's audio thread: the window's band-limited square wave,
-// rendered by speaker.wasm (the same C++ renderer) one block at a time. The page posts
-// each speaker change as [frame on the audio clock, on, frequency, emulated ms]; the
-// worklet answers with where it placed each change, for the page's tests and benchmark.
+// rendered by speaker.wasm (the same C++ renderer) one block at a time.
+//
+// The page posts each speaker change as [due time on the page's clock, on, frequency,
+// emulated ms, time sent], in ms. The worklet ties the page's clock to its own sample
+// clock so that changes keep their spacing to the sample, as the window ties real time to
+// its audio device. The tie follows how late messages from the page arrive: each change
+// goes a block past the latest arrival seen lately, so a change sent in time never comes
+// late; the tie moves later at once when a message arrives later than any before, and
+// creeps back (by at most 2 ms each tenth of a second) when they all arrive with room to spare. A change
+// the page sent after it was due sounds at once. The worklet answers with where it placed
+// each change, for the page's tests and benchmark.
 "use strict";
 
 const kRendererDelay = 16;  // samples the renderer's output lags a change (half a step's width)
+const kBlock = 128;  // samples of one render quantum
+const kMarginMs = 2;  // room beyond a block
+const kCreepMs = 2;  // how far the tie may creep back in one step
+const kCreepEveryMs = 100;
+const kLostMs = 200;  // arrivals this much earlier: the audio clock stood still (a hidden tab)
 
 class SpeakerProcessor extends AudioWorkletProcessor {
   constructor(options) {
@@ -20,7 +33,25 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.samples = null;
     this.firstFrame = null;  // the audio clock's frame of the renderer's first sample
     this.waiting = [];  // changes that came before the first block
+    this.tie = null;  // audio frame minus page time, in frames
+    this.latest = -Infinity;  // the latest arrival (audio frame minus page time sent) since the last creep
+    this.nextCreep = 0;
     this.port.onmessage = (event) => this.receive(event.data);
+  }
+
+  frames(ms) { return ms / 1000 * sampleRate; }
+
+  // Ties again for a message sent at page frame `sent` arriving now; true when the tie moved.
+  follow(sent) {
+    const arrival = currentFrame - sent;
+    const wanted = arrival + kBlock + this.frames(kMarginMs);
+    this.latest = Math.max(this.latest, arrival);
+    if (this.tie === null || wanted > this.tie || wanted < this.tie - this.frames(kLostMs)) {
+      const moved = this.tie !== null;
+      this.tie = wanted;
+      return moved;
+    }
+    return false;
   }
 
   receive(change) {
@@ -28,9 +59,21 @@ class SpeakerProcessor extends AudioWorkletProcessor {
       this.waiting.push(change);
       return;
     }
-    const [frame, on, frequency, emuMs] = change;
+    const [dueMs, on, frequency, emuMs, sentMs] = change;
+    const tied = this.follow(this.frames(sentMs));
+    const frame = this.frames(dueMs) + this.tie;  // in the past when sent late: sounds at once
     this.wasm.speaker_schedule(frame - this.firstFrame - kRendererDelay, on, frequency);
-    this.port.postMessage([[emuMs, frame, currentFrame]]);
+    this.port.postMessage([[emuMs, frame, currentFrame, tied, sentMs <= dueMs]]);
+  }
+
+  // Every tenth of a second: when every message arrived with room to spare, the tie creeps
+  // back by half the room to spare, and never by more than kCreepMs.
+  creep() {
+    if (currentFrame < this.nextCreep) return;
+    this.nextCreep = currentFrame + this.frames(kCreepEveryMs);
+    const spare = this.tie - (this.latest + kBlock + this.frames(kMarginMs));
+    if (this.tie !== null && spare > 0) this.tie -= Math.min(spare / 2, this.frames(kCreepMs));
+    this.latest = -Infinity;
   }
 
   process(inputs, outputs) {
@@ -38,6 +81,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
       this.firstFrame = currentFrame;
       for (const change of this.waiting.splice(0)) this.receive(change);
     }
+    this.creep();
     const out = outputs[0][0];
     this.wasm.speaker_render(out.length);
     if (!this.samples || this.samples.buffer !== this.wasm.memory.buffer) {
