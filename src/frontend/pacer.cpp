@@ -20,7 +20,7 @@ Pacer::Clock::duration Pacer::since_origin(EmuTime now) const {
 
 Pacer::Clock::time_point Pacer::due(EmuTime now) const { return origin_ + since_origin(now); }
 
-void Pacer::pace(EmuTime now) {
+void Pacer::pace(EmuTime now, Clock::duration lead) {
   Clock::time_point target = due(now);
   Clock::time_point real = real_.now();
   if (real > target + kMaxLag) {
@@ -28,7 +28,7 @@ void Pacer::pace(EmuTime now) {
     ++stalls_;
     return;
   }
-  if (target - real > lead_) real_.sleep_until(target);
+  if (target - real > lead) real_.sleep_until(target);
 }
 
 void Pacer::resume_at(EmuTime now) { origin_ = real_.now() - since_origin(now); }

@@ -30,7 +30,9 @@ class Pacer {
   Pacer(std::uint64_t cycles_per_second, Clock::duration lead, RealTime real);
   // At emulated time `now`: sleeps while the program is more than the lead ahead of real
   // time, and drops the lag when it is more than kMaxLag behind.
-  void pace(EmuTime now);
+  void pace(EmuTime now) { pace(now, lead_); }
+  // The same with a lead of the moment (the page lets the program run to its next frame).
+  void pace(EmuTime now, Clock::duration lead);
   // Real time stood still for the program (the page was hidden): emulated time `now` is
   // due now, and no stall is counted.
   void resume_at(EmuTime now);

@@ -7,7 +7,8 @@ namespace {
 
 // clang-format off
 EM_JS(double, js_now_ms, (), { return performance.now(); });
-EM_ASYNC_JS(int, js_sleep, (double ms), { return await Module.pageSleep(ms); });
+EM_JS(double, js_next_frame_ms, (), { return Module.nextFrame(); });
+EM_ASYNC_JS(int, js_sleep, (double ms, int at_frame), { return await Module.pageSleep(ms, at_frame !== 0); });
 EM_JS(void, js_present, (const std::uint8_t* rgba, int width, int height, int first_row, int rows, double emu_ms, int shot), {
   Module.onPresent(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, first_row, rows, emu_ms, shot !== 0);
 });
@@ -23,7 +24,8 @@ EM_JS(void, js_typed, (double emu_ms, int ascii, int scan), { Module.onTyped(emu
 namespace trelloquin::page {
 
 double now_ms() { return js_now_ms(); }
-bool sleep(double ms) { return js_sleep(ms) != 0; }
+double next_frame_ms() { return js_next_frame_ms(); }
+bool sleep(double ms, bool at_frame) { return js_sleep(ms, at_frame ? 1 : 0) != 0; }
 void present(const std::uint8_t* rgba, int width, int height, int first_row, int rows, double emu_ms, bool shot) {
   js_present(rgba, width, height, first_row, rows, emu_ms, shot ? 1 : 0);
 }

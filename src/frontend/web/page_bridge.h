@@ -7,9 +7,11 @@
 namespace trelloquin::page {
 
 double now_ms();  // the page's clock: performance.now(), in milliseconds
-// Yields to the browser for `ms` milliseconds, or less when a key or tap arrives. Returns
-// true when the page was hidden meanwhile (emulated time stood still).
-bool sleep(double ms);
+double next_frame_ms();  // when the browser draws its next frame, on the page's clock
+// Yields to the browser for `ms` milliseconds (at once for 0), or until the animation frame
+// nearest that with `at_frame`; less when a key or tap arrives. Returns true when the page
+// was hidden meanwhile (emulated time stood still).
+bool sleep(double ms, bool at_frame);
 // Rows first_row .. first_row + rows - 1 of the width x height picture (4 bytes a pixel)
 // changed; `shot` asks the page to keep a copy for a scripted run.
 void present(const std::uint8_t* rgba, int width, int height, int first_row, int rows, double emu_ms, bool shot);

@@ -15,11 +15,11 @@ namespace trelloquin {
 namespace {
 
 constexpr EmuTime kNever = std::numeric_limits<EmuTime>::max();
-// The window's rule: the program may run 5 ms ahead of real time before the page yields.
-// The browser's timers wake a page no sooner than every 4 ms, and a key or tap ends the
-// yield at once.
-constexpr auto kMaxLead = std::chrono::milliseconds(5);
 constexpr auto kServiceInterval = std::chrono::milliseconds(1);
+// A display that has not changed for kQuietMs is a waiting screen: the program may run up to
+// kQuietLead ahead of real time, since the page's next yield ends at once for a key anyway.
+constexpr std::uint64_t kQuietMs = 100;
+constexpr auto kQuietLead = std::chrono::milliseconds(50);
 constexpr auto kRefresh = std::chrono::microseconds(16667);  // a frame at most this often
 constexpr std::uint64_t kScriptYieldMs = 10;  // a scripted run lets the page breathe this often
 constexpr int kStoppedStatus = 124;  // a scripted run still going at its stop, as the headless machine says
@@ -36,16 +36,32 @@ bool text_mode(int mode) { return mode < 4 || mode == 7; }
 // boundaries, so a key typed here reaches it where the headless machine would type it.
 EmuTime next_millisecond(EmuTime now) { return pc_time_at_ms(pc_milliseconds(now) + 1); }
 
+// The picture rows the text display's blink touches: the cursor's cell, and every text row
+// holding a blinking character.
+std::pair<int, int> blinking_rows() {
+  int first = pc_cursor_row(), last = pc_cursor_row();
+  const std::uint8_t* cells = pc_memory(kColourTextSegment, 0);
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      if ((cells[(row * 80 + column) * 2 + 1] & 0x80) == 0) continue;
+      first = std::min(first, row);
+      last = std::max(last, row);
+      break;
+    }
+  }
+  return {first * 8, last * 8 + 7};
+}
+
 }  // namespace
 
 void WebHost::start_play() {
   scripted_ = false;
   Pacer::RealTime real{[] { return page_time(page::now_ms()); },
                        [this](Pacer::Clock::time_point due) {
-                         double left = page_ms(due) - page::now_ms();
-                         if (page::sleep(left)) resumed_ = true;
+                         slept_ = true;
+                         if (page::sleep(page_ms(due) - page::now_ms(), at_frame_)) resumed_ = true;
                        }};
-  pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), kMaxLead, std::move(real));
+  pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), Pacer::Clock::duration{}, std::move(real));
   next_frame_ = next_service_ = page_time(page::now_ms());
   shown_generation_ = 0;
   shown_mode_ = -1;
@@ -72,17 +88,33 @@ void WebHost::start_script(Script script) {
 EmuTime WebHost::on_time(EmuTime now) { return scripted_ ? run_script(now) : play(now); }
 
 EmuTime WebHost::play(EmuTime now) {
-  // While the program runs ahead of real time its milliseconds pass in microseconds: the
-  // display is looked at once per real millisecond.
+  // While the program is behind real time its milliseconds pass as fast as it can run them:
+  // the display is looked at once per real millisecond.
   Pacer::Clock::time_point real = page_time(page::now_ms());
   if (real >= next_service_) {
     next_service_ = real + kServiceInterval;
-    present_if_due(now);
+    present_if_due(now, real);
   }
-  pacer_->pace(now);
+  if (key_shown_at_once_ && display_changed(now)) {
+    key_shown_at_once_ = false;
+    present(now, false);
+  }
+  if (pc_display_generation() != seen_generation_) {
+    seen_generation_ = pc_display_generation();
+    last_change_ = now;
+  }
+  slept_ = false;
+  at_frame_ = now - last_change_ < pc_time_at_ms(kQuietMs);
+  Pacer::Clock::duration lead = kQuietLead;
+  if (at_frame_) lead = std::max(page_time(page::next_frame_ms()) - real, Pacer::Clock::duration{});
+  pacer_->pace(now, lead);
   if (resumed_) {  // the page was hidden: carry on from here, as if no time had passed
     resumed_ = false;
     pacer_->resume_at(now);
+  }
+  if (slept_ && display_changed(now)) {  // an animation frame: the display as it is now
+    present(now, false);
+    next_frame_ = page_time(page::now_ms()) + std::chrono::duration_cast<Pacer::Clock::duration>(kRefresh);
   }
   type_pending(now);
   return next_millisecond(now);
@@ -93,6 +125,7 @@ void WebHost::type_pending(EmuTime now) {
     KeyStroke key = pending_.front();
     pending_.pop_front();
     pc_type_key(key);
+    key_shown_at_once_ = true;
     page::typed(static_cast<double>(pc_milliseconds(now)), key.ascii, key.scan);
   }
 }
@@ -102,7 +135,7 @@ EmuTime WebHost::run_script(EmuTime now) {
   while (next_shot_ < shot_order_.size() && shot_order_[next_shot_].first <= now) take_shot(now);
   if (now >= until_) throw MachineHalt{kStoppedStatus};
   if (now >= next_yield_) {
-    page::sleep(0);
+    page::sleep(0, false);
     next_yield_ = pc_time_at_ms(pc_milliseconds(now) + kScriptYieldMs);
   }
   EmuTime next = std::min(until_, next_yield_);
@@ -123,26 +156,39 @@ void WebHost::finish(EmuTime now) {
   present(now, false);
 }
 
-void WebHost::present_if_due(EmuTime now) {
-  Pacer::Clock::time_point real = page_time(page::now_ms());
-  if (real < next_frame_) return;
+bool WebHost::display_changed(EmuTime now) const {
   int blink = text_mode(pc_video_mode()) ? static_cast<int>(pc_milliseconds(now) / kCursorBlinkMs % 2) : -1;
-  if (pc_display_generation() == shown_generation_ && blink == shown_blink_) return;
+  return pc_display_generation() != shown_generation_ || blink != shown_blink_;
+}
+
+// Between animation frames (the program behind real time), a frame at most every refresh.
+void WebHost::present_if_due(EmuTime now, Pacer::Clock::time_point real) {
+  if (real < next_frame_ || !display_changed(now)) return;
   present(now, false);
   // the next frame one refresh on; after a long quiet spell, the next change shows at once
   next_frame_ = std::max(next_frame_ + std::chrono::duration_cast<Pacer::Clock::duration>(kRefresh), real);
 }
 
-// Hands the page the rows that changed since the last frame (all of them after a change of
-// mode or of the cursor's blink, which a generation does not record).
+// Hands the page the rows that changed since the last frame: those a generation records,
+// those the text display's blink touches, all of them after a change of mode.
 void WebHost::present(EmuTime now, bool shot) {
   int mode = pc_video_mode();
   int blink = text_mode(mode) ? static_cast<int>(pc_milliseconds(now) / kCursorBlinkMs % 2) : -1;
-  bool whole = mode != shown_mode_ || blink != shown_blink_;
-  int first = 0, last = kPictureRows - 1;
-  if (!whole) {
-    while (first < kPictureRows && pc_row_generation(first) <= shown_generation_) ++first;
-    while (last >= first && pc_row_generation(last) <= shown_generation_) --last;
+  int first = kPictureRows, last = -1;
+  if (mode != shown_mode_) {
+    first = 0;
+    last = kPictureRows - 1;
+  } else {
+    for (int row = 0; row < kPictureRows; ++row) {
+      if (pc_row_generation(row) <= shown_generation_) continue;
+      first = std::min(first, row);
+      last = row;
+    }
+    if (blink != shown_blink_) {
+      auto [from, to] = blinking_rows();
+      first = std::min(first, from);
+      last = std::max(last, to);
+    }
   }
   render_display(picture_, now);
   rgba_.resize(static_cast<std::size_t>(picture_.width) * picture_.height * 4);

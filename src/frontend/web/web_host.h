@@ -1,8 +1,11 @@
 // The page's PcHost. Like the window's, it runs inside the program's busy waits, about once
-// per emulated millisecond: it keeps emulated time in step with real time by yielding to the
-// browser (the program's call stack is put aside meanwhile and taken up again), types the
-// keys the page collected, and hands a frame to the canvas when a refresh is due and the
-// display changed. A scripted run (the page's test mode) does the same without real time:
+// per emulated millisecond, and keeps emulated time in step with real time by yielding to
+// the browser (the program's call stack is put aside meanwhile and taken up again). While
+// the display changes, the program runs ahead to the browser's next frame and the page
+// yields until that frame, then shows the display as it is at that moment; while it stays
+// the same (a screen waiting for a key), the program runs further ahead and the page wakes
+// less often. A key or tap ends the yield at once; the program gets it at the next emulated
+// millisecond, and the frame it changes is shown as soon as it is drawn. A scripted run (the page's test mode) does the same without real time:
 // keys at emulated milliseconds, pictures taken at others, as the headless machine does.
 #pragma once
 
@@ -46,13 +49,19 @@ class WebHost final : public PcHost {
   EmuTime play(EmuTime now);
   EmuTime run_script(EmuTime now);
   void type_pending(EmuTime now);
-  void present_if_due(EmuTime now);
+  void present_if_due(EmuTime now, Pacer::Clock::time_point real);
+  bool display_changed(EmuTime now) const;
   void present(EmuTime now, bool shot);
   void take_shot(EmuTime now);
 
   // a player's run
   std::unique_ptr<Pacer> pacer_;
+  bool slept_ = false;  // the last pacing yielded to the browser
+  bool at_frame_ = false;  // yields last until the browser's next frame
+  std::uint64_t seen_generation_ = 0;
+  EmuTime last_change_ = 0;  // when the display last changed
   bool resumed_ = false;  // the page was hidden during the last sleep
+  bool key_shown_at_once_ = false;  // a key was typed: the frame it changes goes out at once
   Pacer::Clock::time_point next_frame_{};
   Pacer::Clock::time_point next_service_{};
   std::deque<KeyStroke> pending_;

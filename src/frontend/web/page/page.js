@@ -93,7 +93,10 @@
     if (rows > 0) nativeContext.putImageData(picture, 0, 0, 0, first, width, rows);
     enlarge(first, rows);
     const now = performance.now();
-    if (state.firstFrameMs === null) state.firstFrameMs = now;
+    if (state.firstFrameMs === null) {
+      state.firstFrameMs = now;
+      setTimeout(() => audio.open(), 0);  // not before: making the audio graph holds the page up
+    }
     keep(state.frames, [now, emuMs]);
     if (shot) state.shots.push({ ms: emuMs, width, height, rgb: readPicture() });
   }
@@ -172,19 +175,20 @@
     node: null,
     started: false,
 
-    async open(speakerWasm) {
+    speakerWasm: null,  // the renderer's module, fetched with the page
+
+    supported: () => Boolean((window.AudioContext || window.webkitAudioContext) && window.AudioWorkletNode),
+
+    async open() {
+      if (!this.supported()) return;
       const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-      if (!AudioContextClass || !window.AudioWorkletNode) {
-        say("This browser has no Web Audio: the game plays without sound.");
-        return;
-      }
       try {
         // made now and only resumed at the first key or tap: making it then would stall the game
         this.context = new AudioContextClass({ latencyHint: "interactive" });
         await this.context.audioWorklet.addModule("speaker-worklet.js");
         this.node = new AudioWorkletNode(this.context, "trelloquin-speaker", {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-          processorOptions: { wasm: await speakerWasm },
+          processorOptions: { wasm: await this.speakerWasm },
         });
         this.node.port.onmessage = (event) => {
           for (const [emuMs, frame, receivedFrame, tied, inTime] of event.data) {
@@ -210,42 +214,82 @@
       else if (this.started) this.context.resume();
     },
 
+    waiting: [],  // changes since the program last yielded
+
     change(dueMs, on, frequency, emuMs) {
-      if (this.node) this.node.port.postMessage([dueMs, on ? 1 : 0, frequency, emuMs, performance.now()]);
+      if (this.node) this.waiting.push([dueMs, on ? 1 : 0, frequency, emuMs]);
+    },
+
+    // Sends the changes gathered while the program ran, as it yields: one message a frame.
+    flush() {
+      if (this.waiting.length === 0) return;
+      this.node.port.postMessage({ sent: performance.now(), changes: this.waiting });
+      this.waiting = [];
     },
   };
 
   // ---- the program's clock and its yields ---------------------------------------------------
 
-  // The program yields here when it runs ahead of real time. A key or tap ends the yield at
-  // once; while the tab is hidden it does not end at all, so emulated time stands still.
+  // The program yields here when it runs ahead of real time: until the browser's next frame
+  // while the display changes, for a while on a waiting screen. A key or tap ends the yield
+  // at once. While the tab is hidden the yield does not end, so emulated time stands still.
+  const frameClock = { last: 0, interval: 1000 / 60 };
   let wake = null;
   let hiddenWaiter = null;
+  let hides = 0;  // times the tab was hidden
   const immediate = new MessageChannel();
   let immediateResolve = null;
   immediate.port1.onmessage = () => { const resolve = immediateResolve; immediateResolve = null; resolve(0); };
 
-  function pageSleep(ms) {
+  // When the browser draws its next frame, on the page's clock.
+  function nextFrame() {
+    const now = performance.now();
+    if (frameClock.last > now - 1000) {
+      return frameClock.last + Math.ceil((now - frameClock.last) / frameClock.interval + 0.001) * frameClock.interval;
+    }
+    return now + frameClock.interval;
+  }
+
+  function onAnimationFrame(time) {
+    const delta = time - frameClock.last;
+    if (delta > 4 && delta < 50) frameClock.interval += 0.1 * (delta - frameClock.interval);
+    frameClock.last = time;
+  }
+
+  function pageSleep(ms, atFrame) {
+    audio.flush();
     if (ms <= 0 && !document.hidden) {
       return new Promise((resolve) => { immediateResolve = resolve; immediate.port2.postMessage(0); });
     }
+    const until = performance.now() + ms, hidesBefore = hides;
     return new Promise((resolve) => {
-      let timer = 0;
+      let request = 0, timer = 0;
       const finish = () => {
+        cancelAnimationFrame(request);
         clearTimeout(timer);
         wake = null;
         if (document.hidden) {
           hiddenWaiter = () => resolve(1);
         } else {
-          resolve(0);
+          resolve(hides !== hidesBefore ? 1 : 0);
         }
       };
-      timer = setTimeout(finish, Math.max(0, ms));
+      const onFrame = (time) => {
+        onAnimationFrame(time);
+        if (until - time > frameClock.interval / 2 && !document.hidden) {
+          request = requestAnimationFrame(onFrame);  // more than a frame away
+        } else {
+          finish();
+        }
+      };
+      if (atFrame) request = requestAnimationFrame(onFrame);
+      else timer = setTimeout(finish, ms);
       wake = finish;
     });
   }
 
   document.addEventListener("visibilitychange", () => {
+    if (document.hidden) ++hides;
     audio.pause(document.hidden);
     if (!document.hidden && hiddenWaiter) {
       const resume = hiddenWaiter;
@@ -333,6 +377,7 @@
     state.stdout = [];
     const status = await state.module.ccall("web_run", "number", ["string"], [state.args.join(" ")], { async: true });
     state.running = false;
+    audio.flush();
     state.status = status;
     $("ended").textContent = `The program ended (exit status ${status}).`;
     $("again").hidden = false;
@@ -377,15 +422,16 @@
       return;
     }
     readAddress();
+    if (!audio.supported()) say("This browser has no Web Audio: the game plays without sound.");
     layout();
     const pictures = ["all.bmp", "screen.bmp"].map((name) => fetchBytes(name).then((bytes) => [name, bytes],
                                                                                    () => [name, null]));
-    const speakerWasm = fetch("speaker.wasm").then((response) => response.arrayBuffer());
-    audio.open(speakerWasm);
+    audio.speakerWasm = fetch("speaker.wasm").then((response) => response.arrayBuffer());
     let module;
     try {
       module = await createTrelloquin({
         pageSleep,
+        nextFrame,
         onPresent: present,
         onStdout: writeStdout,
         onSpeaker: (dueMs, on, frequency, line) => {

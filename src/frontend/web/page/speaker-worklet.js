@@ -1,8 +1,8 @@
 // The PC speaker in the page's audio thread: the window's band-limited square wave,
 // rendered by speaker.wasm (the same C++ renderer) one block at a time.
 //
-// The page posts each speaker change as [due time on the page's clock, on, frequency,
-// emulated ms, time sent], in ms. The worklet ties the page's clock to its own sample
+// The page posts the speaker's changes as {sent, changes: [[due, on, frequency, emulated
+// ms], ...]}, times in ms on the page's clock. The worklet ties the page's clock to its own sample
 // clock so that changes keep their spacing to the sample, as the window ties real time to
 // its audio device. The tie follows how late messages from the page arrive: each change
 // goes a block past the latest arrival seen lately, so a change sent in time never comes
@@ -54,16 +54,20 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     return false;
   }
 
-  receive(change) {
+  receive(message) {
     if (this.firstFrame === null) {
-      this.waiting.push(change);
+      this.waiting.push(message);
       return;
     }
-    const [dueMs, on, frequency, emuMs, sentMs] = change;
-    const tied = this.follow(this.frames(sentMs));
-    const frame = this.frames(dueMs) + this.tie;  // in the past when sent late: sounds at once
-    this.wasm.speaker_schedule(frame - this.firstFrame - kRendererDelay, on, frequency);
-    this.port.postMessage([[emuMs, frame, currentFrame, tied, sentMs <= dueMs]]);
+    let tied = this.follow(this.frames(message.sent));
+    const placed = [];
+    for (const [dueMs, on, frequency, emuMs] of message.changes) {
+      const frame = this.frames(dueMs) + this.tie;  // in the past when sent late: sounds at once
+      this.wasm.speaker_schedule(frame - this.firstFrame - kRendererDelay, on, frequency);
+      placed.push([emuMs, frame, currentFrame, tied, message.sent <= dueMs]);
+      tied = false;
+    }
+    this.port.postMessage(placed);
   }
 
   // Every tenth of a second: when every message arrived with room to spare, the tie creeps
@@ -79,7 +83,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
   process(inputs, outputs) {
     if (this.firstFrame === null) {
       this.firstFrame = currentFrame;
-      for (const change of this.waiting.splice(0)) this.receive(change);
+      for (const message of this.waiting.splice(0)) this.receive(message);
     }
     this.creep();
     const out = outputs[0][0];
