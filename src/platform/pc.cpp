@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -146,6 +147,17 @@ inline void advance(EmuTime cycles) {
   if (m->now >= m->deadline && m->config.host != nullptr) {
     m->deadline = m->config.host->on_time(m->now);
   }
+}
+
+bool regular_file(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 void close_all_files() {
@@ -337,6 +349,24 @@ void pc_type_key(KeyStroke key) {
 int pc_keys_waiting() { return m->key_count; }
 void pc_set_poll_hook(PollHook hook) { m->poll_hook = hook; }
 void pc_set_port_trace(PortTrace trace) { m->port_trace = trace; }
+
+bool find_file(const std::filesystem::path& directory, std::string_view name, std::filesystem::path& found) {
+  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return false;
+  found = directory / name;
+  if (regular_file(found)) return true;
+  // as DOS found names, whatever their letter case; of several, the first in byte order
+  std::error_code error;
+  std::string best;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    std::string candidate = entry.path().filename().string();
+    if (same_letters(candidate, name) && (best.empty() || candidate < best) && regular_file(entry.path())) {
+      best = candidate;
+    }
+  }
+  if (best.empty()) return false;
+  found = directory / best;
+  return true;
+}
 
 // ---- memory ------------------------------------------------------------------
 
@@ -534,9 +564,8 @@ int pc_cursor_column() { return m->cursor_column; }
 // ---- DOS ---------------------------------------------------------------------
 
 FileHandle open_file(const char* name) {
-  std::filesystem::path path = m->config.directory / name;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  std::filesystem::path path;
+  if (!find_file(m->config.directory, name, path)) return -1;
   for (int i = 0; i < kMaxFiles; ++i) {
     if (m->files[i] == nullptr) {
       m->files[i] = std::fopen(path.c_str(), "rb");

@@ -101,6 +101,10 @@ int pc_keys_waiting();
 // Called at every keyboard poll, before the buffer is read (harness instrumentation).
 using PollHook = void (*)(EmuTime now);
 void pc_set_poll_hook(PollHook hook);
+// The file `name` in `directory`, found as DOS finds names, whatever their letter case:
+// the exact name first, else of the names that differ only in case the first in byte order.
+// Names with a path in them are never found.
+bool find_file(const std::filesystem::path& directory, std::string_view name, std::filesystem::path& found);
 // Called at every port write (test instrumentation).
 using PortTrace = void (*)(std::uint16_t port, std::uint8_t value);
 void pc_set_port_trace(PortTrace trace);
