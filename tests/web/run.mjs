@@ -234,6 +234,9 @@ test("keys typed in real time shoot by position and type by layout; the page's o
   const download = page.waitForEvent("download", { timeout: 5000 });
   await page.keyboard.press("F12");
   await page.keyboard.press("F11");
+  await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === "game");
+  await page.click("#fullscreen");  // the button is still there in fullscreen, and leaves it
+  await page.waitForFunction(() => document.fullscreenElement === null);
   const shot = await download;
   at = await untilEmulated(page, at + 3000);  // characters rise, and the speaker with them
   check((await log(page)).typed.length === typedBefore, "F11 or F12 reached the game");
@@ -302,6 +305,9 @@ test("taps shoot into the tapped box, and the buttons type Esc", async () => {
   check(JSON.stringify(keys) === JSON.stringify([32, 32, 51, 53, 27, 27]), `typed ${JSON.stringify(keys)}`);
   await expectSameAsHeadless(page, pageLog, ["c"]);
   check(await page.isVisible("#again"), "no offer to start again");
+  const panel = await page.textContent("#terminal");  // as a terminal shows CR LF
+  check(panel === pageLog.stdout.replace(/\r\n/g, "\n") && panel.includes("Thanks for playing!!"),
+        `the panel shows ${JSON.stringify(panel)}`);
   await settle();
 });
 

@@ -6,7 +6,7 @@
 "use strict";
 (() => {
   const $ = (id) => document.getElementById(id);
-  const stage = $("stage"), canvas = $("screen"), notice = $("notice"), terminalPanel = $("terminal");
+  const game = $("game"), stage = $("stage"), canvas = $("screen"), notice = $("notice"), terminalPanel = $("terminal");
 
   const kLogLimit = 5000;  // entries kept in each of the logs below
   const state = {
@@ -131,11 +131,12 @@
     }, "image/png");
   }
 
+  // Fullscreen takes the picture and the buttons under it (a phone still has Esc and ?).
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
-    } else if (stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
+    } else if (game.requestFullscreen) {
+      game.requestFullscreen().catch(() => {});
     }
   }
 
