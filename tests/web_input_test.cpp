@@ -15,7 +15,6 @@ struct KeyCase {
 };
 
 constexpr BrowserKeyState kPlain{};
-constexpr BrowserKeyState kNumLockOff{.num_lock = false};
 constexpr BrowserKeyState kCtrl{.ctrl = true};
 constexpr BrowserKeyState kAlt{.alt = true};
 constexpr BrowserKeyState kRepeat{.repeat = true};
@@ -33,11 +32,11 @@ TEST(PageKeys, MapAsTheWindowDoes) {
       {"Digit5", "5", kCtrl, kKey, {'5', 0}},
       {"", "4", kPlain, kKey, {'4', 0}},  // a virtual keyboard that names no key
       // the keypad without Num Lock
-      {"Numpad8", "ArrowUp", kNumLockOff, kKey, {0, scan::kUp}},
-      {"Numpad1", "End", kNumLockOff, kKey, {0, scan::kEnd}},
-      {"NumpadDecimal", "Delete", kNumLockOff, kKey, {0, scan::kDel}},
+      {"Numpad8", "ArrowUp", kPlain, kKey, {0, scan::kUp}},
+      {"Numpad1", "End", kPlain, kKey, {0, scan::kEnd}},
+      {"NumpadDecimal", "Delete", kPlain, kKey, {0, scan::kDel}},
       {"NumpadDecimal", ",", kPlain, kKey, {',', 0}},
-      {"Numpad5", "Clear", kNumLockOff, kNone, {0, 0}},
+      {"Numpad5", "Clear", kPlain, kNone, {0, 0}},
       // characters by layout
       {"KeyQ", "a", kPlain, kKey, {'a', 0}},
       {"KeyM", "?", kPlain, kKey, {'?', 0}},

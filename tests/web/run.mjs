@@ -282,16 +282,16 @@ test("the sound graph receives each speaker change at its time", async () => {
   check(worst <= 2.01, `spacing of the changes on the audio clock off by up to ${worst.toFixed(2)} ms`);
 });
 
-test("taps shoot into the tapped box, and the buttons type Esc", async () => {
+test("taps shoot into the tapped box, the buttons type Esc and ?, and the page starts again", async () => {
   const { page, settle } = await openPage("/page/?c", { hasTouch: true });
   const tap = async (x, y) => {
     const box = await page.locator("#screen").boundingBox();
     await page.touchscreen.tap(box.x + x / 320 * box.width, box.y + y / 200 * box.height);
   };
   let at = await untilEmulated(page, 2300);
-  await tap(160, 180);  // not a box: Space
+  await page.click("#credits");  // "?": any key will do on the title
   at = await untilEmulated(page, at + 1700);
-  await tap(10, 20);
+  await tap(160, 180);  // not a box: Space
   at = await untilEmulated(page, at + 1200);
   await tap(158, 100);  // box 3
   at = await untilEmulated(page, at + 300);
@@ -302,12 +302,14 @@ test("taps shoot into the tapped box, and the buttons type Esc", async () => {
   await page.click("#esc");
   const pageLog = await waitForEnd(page);
   const keys = pageLog.typed.map(([, ascii]) => ascii);
-  check(JSON.stringify(keys) === JSON.stringify([32, 32, 51, 53, 27, 27]), `typed ${JSON.stringify(keys)}`);
+  check(JSON.stringify(keys) === JSON.stringify([63, 32, 51, 53, 27, 27]), `typed ${JSON.stringify(keys)}`);
   await expectSameAsHeadless(page, pageLog, ["c"]);
-  check(await page.isVisible("#again"), "no offer to start again");
   const panel = await page.textContent("#terminal");  // as a terminal shows CR LF
   check(panel === pageLog.stdout.replace(/\r\n/g, "\n") && panel.includes("Thanks for playing!!"),
         `the panel shows ${JSON.stringify(panel)}`);
+  await page.click("#again");
+  await page.waitForFunction(() => window.trelloquin.log().stdout === "\r\nInitializing...\r\nCGA Mode!\r\n");
+  check((await log(page)).running, "the program did not start again");
   await settle();
 });
 

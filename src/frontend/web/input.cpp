@@ -100,12 +100,13 @@ PageInput map_browser_key(std::string_view code, std::string_view key, const Bro
   }
   if (code == "F12") return state.repeat ? PageInput{} : action(PageInput::Kind::kScreenshot);
 
-  if (char digit = digit_at(code, state.num_lock); digit != 0) return typed(static_cast<std::uint8_t>(digit), 0);
+  bool num_lock = character(key).kind == PageInput::Kind::kKey;  // for a keypad key
+  if (char digit = digit_at(code, num_lock); digit != 0) return typed(static_cast<std::uint8_t>(digit), 0);
   if (enter) return typed(13, scan::kEnter);
   if (code == "Escape") return typed(27, scan::kEsc);
   if (code == "Tab") return typed(9, scan::kTab);
   if (code == "Backspace") return typed(8, scan::kBackspace);
-  bool keypad_navigation = !state.num_lock || !code.starts_with("Numpad");
+  bool keypad_navigation = !num_lock || !code.starts_with("Numpad");
   if (keypad_navigation) {
     if (std::uint8_t scan_code = navigation_scan(code, state.ctrl); scan_code != 0) return typed(0, scan_code);
   }

@@ -1,7 +1,9 @@
 // The page's keyboard and taps as the PC's keys, by the window's rules: digits by their
 // position (KeyboardEvent.code), other characters by the layout (KeyboardEvent.key),
 // keys without a character as the BIOS codes them. F11 (and Alt+Enter) and F12 belong
-// to the page. Plain C++: the page passes the event's fields in.
+// to the page. Whether Num Lock is on shows in what a keypad key gives (a digit, or a name
+// such as "End"), which every browser reports alike. Plain C++: the page passes the
+// event's fields in.
 #pragma once
 
 #include <string_view>
@@ -16,7 +18,6 @@ struct BrowserKeyState {
   bool alt = false;
   bool meta = false;
   bool alt_graph = false;
-  bool num_lock = true;
   bool repeat = false;
 };
 

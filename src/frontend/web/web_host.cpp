@@ -56,6 +56,7 @@ std::pair<int, int> blinking_rows() {
 
 void WebHost::start_play() {
   scripted_ = false;
+  pending_.clear();  // keys from before the run are not the program's
   Pacer::RealTime real{[] { return page_time(page::now_ms()); },
                        [this](Pacer::Clock::time_point due) {
                          slept_ = true;

@@ -319,11 +319,10 @@
   }
 
   function onKeyDown(event) {
-    if (!state.module || state.testMode) return;
+    if (!state.module || state.testMode || !state.running) return;  // "Start again" takes Enter
     passText(event.code || "", event.key || "");
-    const has = (name) => (event.getModifierState ? event.getModifierState(name) : false);
-    const meaning = state.module._web_key(event.ctrlKey, event.altKey, event.metaKey, has("AltGraph"),
-                                          event.getModifierState ? has("NumLock") : true, event.repeat);
+    const altGraph = event.getModifierState ? event.getModifierState("AltGraph") : false;
+    const meaning = state.module._web_key(event.ctrlKey, event.altKey, event.metaKey, altGraph, event.repeat);
     if (meaning === 0) return;
     event.preventDefault();
     if (meaning === 1) {
@@ -337,7 +336,7 @@
   }
 
   function onCanvasPointer(event) {
-    if (!state.module || state.testMode || !event.isPrimary || event.button > 0) return;
+    if (!state.module || state.testMode || !state.running || !event.isPrimary || event.button > 0) return;
     event.preventDefault();
     audio.start();
     const box = canvas.getBoundingClientRect();
@@ -347,7 +346,7 @@
   }
 
   function typeNamed(name) {
-    if (!state.module || state.testMode) return;
+    if (!state.module || state.testMode || !state.running) return;
     audio.start();
     passText(name);
     state.module._web_type_named();
@@ -459,7 +458,10 @@
     if (state.testMode) {
       window.trelloquin.test = { run: runScript };
     } else {
-      startRun();
+      startRun().catch((error) => {
+        say(`The game stopped: ${error.message || error}`);
+        throw error;
+      });
     }
   }
 
