@@ -9,6 +9,7 @@
 //     each time), over several loads
 //   - CPU share of one core taken by the whole browser (every process of chromium, from
 //     /proc) over 10 s: an empty page, the title screen, and a game with a key every 150-400 ms
+//   - pacing: emulated time against real time over those 10 s at the title
 //   - key to canvas: from a key event (its timestamp) to the first frame the page drew after
 //     the program took the key, for the keys of that game
 import fs from "node:fs";
@@ -111,7 +112,9 @@ async function main() {
   });
   await page.goto(`${server.origin}/`);
   await untilEmulated(page, 3000);
+  const pacingStart = await page.evaluate(() => [performance.now(), window.trelloquin.log().now]);
   const title = await cpuShare(10);
+  const pacingEnd = await page.evaluate(() => [performance.now(), window.trelloquin.log().now]);
   await page.keyboard.press("Space");
   await sleep(1700);
   await page.keyboard.press("Space");
@@ -123,6 +126,8 @@ async function main() {
       await page.keyboard.press(`Digit${1 + (i % 5)}`);
     }
   });
+  console.log(`pacing at the title: ${(pacingEnd[1] - pacingStart[1]).toFixed(0)} emulated ms in ` +
+              `${(pacingEnd[0] - pacingStart[0]).toFixed(0)} ms of real time`);
   console.log(`CPU of the whole browser, share of one core: empty page ${idle.toFixed(1)} %, ` +
               `title ${title.toFixed(1)} % (aim: under 5 %), play ${play.toFixed(1)} % (aim: under 10 %)`);
 

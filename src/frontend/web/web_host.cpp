@@ -64,7 +64,9 @@ void WebHost::start_play() {
                        }};
   pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), Pacer::Clock::duration{}, std::move(real));
   next_frame_ = next_service_ = page_time(page::now_ms());
-  shown_generation_ = 0;
+  resumed_ = key_shown_at_once_ = false;
+  seen_generation_ = shown_generation_ = 0;
+  last_change_ = 0;
   shown_mode_ = -1;
 }
 

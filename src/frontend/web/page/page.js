@@ -19,7 +19,7 @@
     stdout: [],  // every byte the program wrote, for the test mode
     typed: [],  // [emulated ms, ascii, scan] of keys the program was given
     speaker: [],  // {emuMs, dueMs, on, frequency, line} as the program changed the speaker
-    heard: [],  // {emuMs, frame, receivedFrame} as the worklet placed each change
+    heard: [],  // {emuMs, frame, receivedFrame, tied, inTime} as the worklet placed each change
     frames: [],  // [page ms, emulated ms] of the frames shown
     shots: [],  // pictures taken for a scripted run
   };
@@ -47,7 +47,7 @@
   // The canvas fills the largest 4:3 frame in the stage; its own pixels are the picture
   // enlarged by whole factors (sharp and even), and the browser reduces that smoothly to
   // the frame, as the window does.
-  const native = document.createElement("canvas");
+  const native = Object.assign(document.createElement("canvas"), { width: 0, height: 0 });  // the picture at its own size
   const nativeContext = native.getContext("2d");
   const screenContext = canvas.getContext("2d", { alpha: false });
   let picture = null;  // ImageData over the program's memory
