@@ -8,7 +8,7 @@
 //   - time from opening the page to its first frame (from localhost, a fresh browser context
 //     each time), over several loads
 //   - CPU share of one core taken by the whole browser (every process of chromium, from
-//     /proc) over 10 s: an empty page, the title screen, and a game with a key every 150-400 ms
+//     /proc) over 10 s: an empty page, the title screen, and a game with a key every 100-250 ms
 //   - pacing: emulated time against real time over those 10 s at the title
 //   - key to canvas: from a key event (its timestamp) to the first frame the page drew after
 //     the program took the key, for the keys of that game
@@ -121,8 +121,8 @@ async function main() {
   const firstKey = (await log(page)).typed.length;
   await sleep(1500);
   const play = await cpuShare(10, async () => {
-    for (let i = 0; i < 30; ++i) {
-      await sleep(150 + Math.random() * 250);
+    for (let i = 0; i < 50; ++i) {
+      await sleep(100 + Math.random() * 150);
       await page.keyboard.press(`Digit${1 + (i % 5)}`);
     }
   });
