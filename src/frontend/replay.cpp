@@ -1,6 +1,7 @@
 // format_replay and parse_replay: a header of named lines, the key script, the end line.
 #include "frontend/replay.h"
 
+#include <array>
 #include <cstdio>
 
 namespace trelloquin {
@@ -53,7 +54,7 @@ struct Reading {
   Replay& replay;
   bool header_done = false;  // a key line came: the header is over
   bool ended = false;  // the end line came
-  std::vector<bool> named;  // arguments, speed, clock seen
+  std::array<bool, 3> named{};  // arguments, speed, clock seen
 };
 
 // One line after the first; an empty result means the line is good.
@@ -147,7 +148,6 @@ std::string format_replay(const Replay& replay) {
 bool parse_replay(std::string_view text, Replay& replay, std::string* error) {
   replay = Replay{};
   Reading reading{replay};
-  reading.named.assign(3, false);
   int number = 0;
   auto fail = [&](const std::string& why) {
     if (error != nullptr) *error = "line " + std::to_string(number) + ": " + why;
