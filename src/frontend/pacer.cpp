@@ -12,6 +12,8 @@ Pacer::Clock::time_point Pacer::due(EmuTime now) const {
   return origin_ + std::chrono::nanoseconds(nanoseconds);
 }
 
+void Pacer::resume_at(EmuTime now) { origin_ += Clock::now() - due(now); }
+
 void Pacer::wait_for(EmuTime now) {
   Clock::time_point target = due(now);
   Clock::time_point real = Clock::now();

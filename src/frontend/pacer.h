@@ -17,6 +17,9 @@ class Pacer {
   explicit Pacer(std::uint64_t cycles_per_second);
   // Sleeps until real time has caught up with emulated time `now` (or drops a stall).
   void wait_for(EmuTime now);
+  // Real time stood still for the program (the window was out of sight), or the program
+  // stops running ahead: emulated time `now` is due now, and no stall is counted.
+  void resume_at(EmuTime now);
   // The real time at which emulated time `now` is due.
   Clock::time_point due(EmuTime now) const;
   std::uint64_t stalls_dropped() const { return stalls_; }

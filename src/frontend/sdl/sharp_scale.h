@@ -1,6 +1,7 @@
 // The picture scaled to any size on the CPU, for renderers without a graphics processor:
 // each window pixel is the average of the emulated pixels it covers, so pixels stay the
 // same size with hard edges, and only the window pixels that straddle two of them blend.
+// Only the rows that changed are scaled again.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,14 @@ namespace trelloquin {
 
 class SharpScaler {
  public:
-  // Scales `picture` to width x height, as 0x00RRGGBB pixels, rows from the top.
-  void scale(const Picture& picture, int width, int height, std::vector<std::uint32_t>& out);
+  // Sets the picture's size and the output's; true when either changed, and every row must
+  // then be scaled again.
+  bool configure(int source_width, int source_height, int width, int height);
+  // Scales the source rows marked in `changed` (one mark a source row) into `out`, the
+  // output as 0x00RRGGBB pixels, `width` a row, rows from the top. Marks in `written` (one
+  // a output row) every output row it wrote.
+  void scale(const Picture& picture, const std::vector<std::uint8_t>& changed, std::uint32_t* out,
+             std::vector<std::uint8_t>& written);
 
  private:
   struct Axis {  // for each output position: the source pixels it covers and their weights
@@ -21,10 +28,13 @@ class SharpScaler {
     std::vector<std::pair<int, int>> taps;  // (source index, weight in 1/256)
   };
   static void build(Axis& axis, int source, int size);
+  void scale_across(const Picture& picture, int y);
+  void scale_down(int y, std::uint32_t* line) const;
 
   int source_width_ = 0, source_height_ = 0, width_ = 0, height_ = 0;
   Axis across_, down_;
-  std::vector<std::uint8_t> rows_;  // the source rows scaled across, RGB
+  std::vector<int> first_out_, last_out_;  // for each source row, the output rows it touches
+  std::vector<std::uint32_t> rows_;  // the source rows scaled across, 0x00RRGGBB
 };
 
 }  // namespace trelloquin
