@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -61,6 +63,37 @@ TEST(SharpScaler, ChangedRowsAloneGiveTheWholeScaling) {
       }
       EXPECT_LT(std::count(written.begin(), written.end(), 1), size.height / 2) << "only the changed rows' share";
     }
+  }
+}
+
+// Each window pixel is the average of the emulated pixels it covers, weighted by how much of
+// it each covers (to within the rounding of weights to 1/256 in two passes).
+TEST(SharpScaler, WindowPixelsAverageWhatTheyCover) {
+  std::mt19937 random(11);
+  Picture picture = random_picture(320, 200, random);
+  for (auto [width, height] : {std::pair{960, 720}, std::pair{1001, 537}, std::pair{333, 250}}) {
+    std::vector<std::uint32_t> out = scaled_whole(picture, width, height);
+    int worst = 0;
+    for (int y = 0; y < height; y += 7) {
+      for (int x = 0; x < width; x += 5) {
+        double sum[3] = {0, 0, 0};
+        double x0 = x * 320.0 / width, x1 = (x + 1) * 320.0 / width, y0 = y * 200.0 / height, y1 = (y + 1) * 200.0 / height;
+        for (int sy = static_cast<int>(y0); sy < y1 && sy < 200; ++sy) {
+          double cover_y = std::min<double>(y1, sy + 1) - std::max<double>(y0, sy);
+          for (int sx = static_cast<int>(x0); sx < x1 && sx < 320; ++sx) {
+            double cover = cover_y * (std::min<double>(x1, sx + 1) - std::max<double>(x0, sx));
+            for (int c = 0; c < 3; ++c) sum[c] += cover * picture.rgb[(static_cast<std::size_t>(sy) * 320 + sx) * 3 + c];
+          }
+        }
+        std::uint32_t p = out[static_cast<std::size_t>(y) * width + x];
+        int got[3] = {static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF), static_cast<int>(p & 0xFF)};
+        for (int c = 0; c < 3; ++c) {
+          int want = static_cast<int>(sum[c] / ((x1 - x0) * (y1 - y0)));
+          worst = std::max(worst, std::abs(got[c] - want));
+        }
+      }
+    }
+    EXPECT_LE(worst, 3) << width << "x" << height;
   }
 }
 

@@ -15,6 +15,14 @@ std::uint32_t pack(int r, int g, int b) {
   return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
 }
 
+// (a * wa + b * wb) >> 8 for each channel of two 0x00RRGGBB pixels, the weights summing to
+// 256: red and blue in one multiply, green in another, no carry between them.
+std::uint32_t mix(std::uint32_t a, std::uint32_t wa, std::uint32_t b, std::uint32_t wb) {
+  std::uint32_t red_blue = ((a & 0xFF00FFu) * wa + (b & 0xFF00FFu) * wb) >> 8 & 0xFF00FFu;
+  std::uint32_t green = ((a & 0x00FF00u) * wa + (b & 0x00FF00u) * wb) >> 8 & 0x00FF00u;
+  return red_blue | green;
+}
+
 }  // namespace
 
 void SharpScaler::build(Axis& axis, int source, int size) {
@@ -87,18 +95,27 @@ void SharpScaler::scale_across(const Picture& picture, int y) {
   }
 }
 
-// Output row y, from the rows scaled across.
-void SharpScaler::scale_down(int y, std::uint32_t* line) const {
+void SharpScaler::row(int y, std::uint32_t* line) const {
   int first = down_.first[static_cast<std::size_t>(y)], last = down_.first[static_cast<std::size_t>(y) + 1];
+  const auto& taps = down_.taps;
   if (last - first == 1) {  // most rows: one source row, copied
-    auto source = static_cast<std::size_t>(down_.taps[static_cast<std::size_t>(first)].first);
+    auto source = static_cast<std::size_t>(taps[static_cast<std::size_t>(first)].first);
     std::memcpy(line, &rows_[source * width_], static_cast<std::size_t>(width_) * 4);
+    return;
+  }
+  if (last - first == 2) {  // a row across a boundary: two source rows blended
+    const auto& [above, weight_above] = taps[static_cast<std::size_t>(first)];
+    const auto& [below, weight_below] = taps[static_cast<std::size_t>(first) + 1];
+    const std::uint32_t* a = &rows_[static_cast<std::size_t>(above) * width_];
+    const std::uint32_t* b = &rows_[static_cast<std::size_t>(below) * width_];
+    auto wa = static_cast<std::uint32_t>(weight_above), wb = static_cast<std::uint32_t>(weight_below);
+    for (int x = 0; x < width_; ++x) line[x] = mix(a[x], wa, b[x], wb);
     return;
   }
   for (int x = 0; x < width_; ++x) {
     int r = 0, g = 0, b = 0;
     for (int t = first; t < last; ++t) {
-      const auto& [index, weight] = down_.taps[static_cast<std::size_t>(t)];
+      const auto& [index, weight] = taps[static_cast<std::size_t>(t)];
       std::uint32_t p = rows_[static_cast<std::size_t>(index) * width_ + x];
       r += static_cast<int>(p >> 16 & 0xFF) * weight;
       g += static_cast<int>(p >> 8 & 0xFF) * weight;
@@ -108,18 +125,22 @@ void SharpScaler::scale_down(int y, std::uint32_t* line) const {
   }
 }
 
-void SharpScaler::scale(const Picture& picture, const std::vector<std::uint8_t>& changed, std::uint32_t* out,
-                        std::vector<std::uint8_t>& written) {
-  written.assign(static_cast<std::size_t>(height_), 0);
+void SharpScaler::update(const Picture& picture, const std::vector<std::uint8_t>& changed, std::vector<std::uint8_t>& touched) {
+  touched.assign(static_cast<std::size_t>(height_), 0);
   for (int y = 0; y < source_height_; ++y) {
     if (!changed[static_cast<std::size_t>(y)]) continue;
     scale_across(picture, y);
     for (int o = first_out_[static_cast<std::size_t>(y)]; o <= last_out_[static_cast<std::size_t>(y)]; ++o) {
-      written[static_cast<std::size_t>(o)] = 1;
+      touched[static_cast<std::size_t>(o)] = 1;
     }
   }
+}
+
+void SharpScaler::scale(const Picture& picture, const std::vector<std::uint8_t>& changed, std::uint32_t* out,
+                        std::vector<std::uint8_t>& written) {
+  update(picture, changed, written);
   for (int y = 0; y < height_; ++y) {
-    if (written[static_cast<std::size_t>(y)]) scale_down(y, out + static_cast<std::size_t>(y) * width_);
+    if (written[static_cast<std::size_t>(y)]) row(y, out + static_cast<std::size_t>(y) * width_);
   }
 }
 

@@ -16,9 +16,12 @@ class SharpScaler {
   // Sets the picture's size and the output's; true when either changed, and every row must
   // then be scaled again.
   bool configure(int source_width, int source_height, int width, int height);
-  // Scales the source rows marked in `changed` (one mark a source row) into `out`, the
-  // output as 0x00RRGGBB pixels, `width` a row, rows from the top. Marks in `written` (one
-  // a output row) every output row it wrote.
+  // Takes in the source rows marked in `changed` (one mark a source row), and marks in
+  // `touched` (one mark an output row) every output row that they change.
+  void update(const Picture& picture, const std::vector<std::uint8_t>& changed, std::vector<std::uint8_t>& touched);
+  // Output row y as it stands after the last update: `width` 0x00RRGGBB pixels into `line`.
+  void row(int y, std::uint32_t* line) const;
+  // Both: the changed rows into `out`, the whole output (`width` a row, rows from the top).
   void scale(const Picture& picture, const std::vector<std::uint8_t>& changed, std::uint32_t* out,
              std::vector<std::uint8_t>& written);
 
@@ -29,7 +32,6 @@ class SharpScaler {
   };
   static void build(Axis& axis, int source, int size);
   void scale_across(const Picture& picture, int y);
-  void scale_down(int y, std::uint32_t* line) const;
 
   int source_width_ = 0, source_height_ = 0, width_ = 0, height_ = 0;
   Axis across_, down_;

@@ -169,18 +169,15 @@ void Video::present_here(const Picture& picture, const RowMarks& changed, bool w
   surface_width_ = surface->w;
   surface_height_ = surface->h;
   frame_ = frame;
-  if (whole) {
-    scaled_pixels_.assign(static_cast<std::size_t>(frame.w) * frame.h, 0);
-    all_rows_.assign(static_cast<std::size_t>(picture.height), 1);
-  }
-  scaler_.scale(picture, whole ? all_rows_ : changed, scaled_pixels_.data(), written_);
+  if (whole) all_rows_.assign(static_cast<std::size_t>(picture.height), 1);
+  scaler_.update(picture, whole ? all_rows_ : changed, written_);
 
-  SDL_Rect old_note = note_rect_;
   if (note_changed || whole) {
+    // the rows under the old note and the new one are drawn again
+    SDL_Rect old_note = note_rect_;
     int scale = std::max(1, frame.h / kPictureRows);
     note_ = note_text_.empty() ? NoteImage{} : draw_note(note_text_, scale);
     note_rect_ = note_place(frame);
-    // the rows under the old note and the new one are drawn again
     for (const SDL_Rect& r : {old_note, note_rect_}) {
       for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, frame.h); ++y) written_[static_cast<std::size_t>(y)] = 1;
     }
@@ -195,8 +192,7 @@ void Video::present_here(const Picture& picture, const RowMarks& changed, bool w
       continue;
     }
     int first = y;
-    while (y < frame.h && written_[static_cast<std::size_t>(y)]) ++y;
-    put_rows(surface, first, y - 1);
+    while (y < frame.h && written_[static_cast<std::size_t>(y)]) put_row(surface, y++);
     runs.push_back(SDL_Rect{frame.x, frame.y + first, frame.w, y - first});
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
@@ -207,26 +203,22 @@ void Video::present_here(const Picture& picture, const RowMarks& changed, bool w
   }
 }
 
-// Frame rows first to last into the window's pixels, with the note over them.
-void Video::put_rows(SDL_Surface* surface, int first, int last) {
+// Frame row y into the window's pixels, with the note over it: scaled straight into them
+// when they are 0x00RRGGBB, else through a line converted to their format.
+void Video::put_row(SDL_Surface* surface, int y) {
+  auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(frame_.y + y) * surface->pitch +
+                 static_cast<std::size_t>(frame_.x) * surface->format->BytesPerPixel;
   bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888;
-  for (int y = first; y <= last; ++y) {
-    const std::uint32_t* row = &scaled_pixels_[static_cast<std::size_t>(y) * frame_.w];
-    auto* target = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(frame_.y + y) * surface->pitch +
-                   static_cast<std::size_t>(frame_.x) * surface->format->BytesPerPixel;
-    bool noted = y >= note_rect_.y && y < note_rect_.y + note_rect_.h && note_rect_.w > 0;
-    if (noted) {
-      line_.assign(row, row + frame_.w);
-      int width = std::min(note_rect_.w, frame_.w - note_rect_.x);
-      if (width > 0) blend_note(note_, y - note_rect_.y, 0, width, &line_[static_cast<std::size_t>(note_rect_.x)]);
-      row = line_.data();
-    }
-    if (direct) {
-      std::memcpy(target, row, static_cast<std::size_t>(frame_.w) * 4);
-    } else {
-      SDL_ConvertPixels(frame_.w, 1, SDL_PIXELFORMAT_RGB888, row, frame_.w * 4, surface->format->format, target,
-                        surface->pitch);
-    }
+  line_.resize(static_cast<std::size_t>(frame_.w));
+  std::uint32_t* line = direct ? reinterpret_cast<std::uint32_t*>(target) : line_.data();
+  scaler_.row(y, line);
+  if (y >= note_rect_.y && y < note_rect_.y + note_rect_.h && note_rect_.w > 0) {
+    int width = std::min(note_rect_.w, frame_.w - note_rect_.x);
+    if (width > 0) blend_note(note_, y - note_rect_.y, 0, width, line + note_rect_.x);
+  }
+  if (!direct) {
+    SDL_ConvertPixels(frame_.w, 1, SDL_PIXELFORMAT_RGB888, line, frame_.w * 4, surface->format->format, target,
+                      surface->pitch);
   }
 }
 

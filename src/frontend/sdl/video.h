@@ -59,7 +59,7 @@ class Video {
   void present_rendered(const Picture& picture, const RowMarks& changed, bool whole, bool note_changed);
   bool ensure_textures(int width, int height, const SDL_Rect& frame, bool* whole);
   SDL_Rect note_place(const SDL_Rect& frame) const;
-  void put_rows(SDL_Surface* surface, int first, int last);
+  void put_row(SDL_Surface* surface, int y);
 
   SDL_Window* window_ = nullptr;
   bool dirty_ = true;
@@ -85,7 +85,6 @@ class Video {
   int surface_width_ = 0, surface_height_ = 0;
   SDL_Rect frame_{};  // the 4:3 frame in the window
   SharpScaler scaler_;
-  std::vector<std::uint32_t> scaled_pixels_;  // the frame without the note, 0x00RRGGBB
   RowMarks all_rows_, written_;
   std::vector<std::uint32_t> line_;
 };
