@@ -11,15 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/key_script.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
 
 namespace trelloquin {
-
-struct ScriptedKey {
-  std::uint64_t ms;  // emulated milliseconds from program start
-  KeyStroke key;
-};
 
 struct HeadlessConfig {
   std::filesystem::path directory = ".";
@@ -54,10 +50,5 @@ struct HeadlessResult {
 constexpr int kHaltStatus = 124;  // the program was still running at --until
 
 HeadlessResult run_headless(const HeadlessConfig& config);
-
-// A key script line's key: one printable character or a name such as Esc, F5, Ctrl+Home.
-std::optional<KeyStroke> key_from_name(std::string_view name);
-// Parses a key script ("MS KEY" a line, # comments). On error returns false and says why.
-bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error);
 
 }  // namespace trelloquin

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "frontend/png_image.h"
 #include "frontend/sdl/x11_guard.h"
@@ -94,7 +95,9 @@ WindowHost::~WindowHost() {
 
 void WindowHost::start() {
   step_ = std::max<EmuTime>(1, pc_cycles_per_second() / 1000);
-  pacer_ = std::make_unique<Pacer>(pc_cycles_per_second());
+  // the sleep ends early, kMinLead before real time catches up, or for a key
+  Pacer::RealTime real{[] { return Clock::now(); }, [this](Clock::time_point due) { sleep_until(due - kMinLead); }};
+  pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), kMaxLead, std::move(real));
   int hz = video_.refresh_rate();
   refresh_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
   next_frame_ = Clock::now();
@@ -151,13 +154,8 @@ EmuTime WindowHost::on_time(EmuTime now) {
                 static_cast<unsigned long long>(pacer_->stalls_dropped()));
     next_pace_ = now + kPaceTraceMs * step_;
   }
-  Clock::time_point due = pacer_->due(now);
-  if (real > due) {
-    pacer_->wait_for(now);  // behind: carry on at once, and drop a stall
-  } else if (due - real > (quiet(now) ? kQuietLead : kMaxLead)) {
-    sleep_until(due - kMinLead);  // well ahead: sleep until real time catches up, or a key comes
-    if (keys_waiting_) type_keys(now);
-  }
+  pacer_->pace(now, quiet(now) ? kQuietLead : kMaxLead);
+  if (keys_waiting_) type_keys(now);  // it woke the sleep
   return now + step_;
 }
 
