@@ -77,7 +77,8 @@ TEST(Settings, BadValuesKeepTheirDefaultsAndSaySo) {
       {"width = 800\n", nullptr, {}},
       {"mute = maybe\n", "mute is 'maybe', not yes or no", {}},
       {"colour = red\n", "unknown setting 'colour'", {}},
-      {"[window]\nvolume = 10\n", "in section [window]", {}},
+      {"[window]\nvolume = 10\n", "in section 'window'", {}},
+      {"[\x1b[31m]\nvolume = 10\n", "in section '?[31m'", {}},  // no terminal escapes on stderr
       {"this is not a setting\nvolume = 10\n", "line 1 is not", with([](WindowSettings& s) { s.volume = 10; })},
       {"volume = 10\0volume = 90\n"sv, "zero byte", with([](WindowSettings& s) { s.volume = 10; })},
   };

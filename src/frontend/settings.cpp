@@ -68,7 +68,7 @@ class Reader {
   // One "name = value" line; the setting keeps its default when the value will not do.
   void setting(std::string_view section, std::string_view name, std::string_view value) {
     WindowSettings& s = read.settings;
-    if (!section.empty()) return problem("unknown setting " + quoted(name) + " in section [" + std::string(section) + "]");
+    if (!section.empty()) return problem("unknown setting " + quoted(name) + " in section " + quoted(section));
     std::string key = lower(name);
     if (key == "fullscreen" || key == "mute" || key == "pause_when_minimised") {
       bool& field = key == "fullscreen" ? s.fullscreen : key == "mute" ? s.mute : s.pause_when_minimised;
