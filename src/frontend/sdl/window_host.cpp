@@ -184,8 +184,9 @@ void WindowHost::sleep_until(Clock::time_point due) {
   program_wakes_.wait_until(lock, due, [this] { return keys_waiting_ || paused_ || stop_requested; });
 }
 
-// While the window is out of sight, emulated time stands still; afterwards the pacer drops
-// the real time that passed, as after any stall, and the program goes on where it was.
+// While the window is out of sight, emulated time stands still; afterwards it is due from
+// the moment the window came back (the caller tells the pacer), and the program goes on
+// where it was.
 void WindowHost::stay_paused() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (paused_ && !stop_requested) program_wakes_.wait_for(lock, kPausedCheck);
