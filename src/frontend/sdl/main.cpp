@@ -99,8 +99,9 @@ std::filesystem::path picture_folder() {
   return folder.path;
 }
 
-// The window's settings file, and what it remembers; says on stderr what it could not read.
-std::filesystem::path settings_path(WindowSettings& settings) {
+// Reads the window's settings into `settings`, saying on stderr what it could not read;
+// returns the settings file's path (empty when there is no home folder to keep it in).
+std::filesystem::path read_settings(WindowSettings& settings) {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') {
     const passwd* user = getpwuid(getuid());
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
   }
   {
     WindowSettings settings;
-    std::filesystem::path settings_file = settings_path(settings);
+    std::filesystem::path settings_at = read_settings(settings);
     Trace trace(std::getenv("TRELLOQUIN_TRACE"));
     Video video;
     std::string error;
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     }
     SDL_StartTextInput();
 
-    WindowHost host(video, audio, trace, settings, settings_file);
+    WindowHost host(video, audio, trace, settings, settings_at);
     PcConfig config;
     config.host = &host;
     config.directory = picture_folder();
