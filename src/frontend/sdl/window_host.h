@@ -127,7 +127,6 @@ class WindowHost final : public PcHost {
   int display_fd_ = -1;  // the connection to the X server, for waiting on it
   Picture picture_;  // the display as the window shows it
   Video::RowMarks picture_rows_;
-  bool out_of_sight_ = false;
   WindowSettings settings_;  // as the player has them now
   WindowSettings saved_;  // as the file holds them
   std::filesystem::path settings_path_;
