@@ -299,5 +299,44 @@ TEST_P(DisplayChangeTest, EveryChangedRowIsStamped) {
 INSTANTIATE_TEST_SUITE_P(BothDisplays, DisplayChangeTest, ::testing::Values("", "c"),
                          [](const auto& info) { return std::string(*info.param ? "Mono" : "Colour"); });
 
+// A host that keeps a picture by drawing again only the rows stamped as changed (every row
+// when the mode's size or the cursor's blink changed) has, at every look, the picture that
+// render_display gives: whole sessions in both displays, the cursor's blink included.
+class RowRenderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RowRenderTest, ChangedRowsAloneKeepThePicture) {
+  HeadlessConfig config;
+  config.directory = testing::data_dir();
+  if (*GetParam() != 0) config.arguments = {GetParam()};
+  config.autoplay_ms = 700;
+  config.keys = testing::keys({{40000, "?"}});
+  config.until_ms = 60000;
+  Picture kept, whole;
+  std::uint64_t seen = 0, next_look = 0, looks = 0;
+  std::uint64_t blink = 2;
+  config.poll_observer = [&](EmuTime t) {
+    if (t < next_look) return;
+    next_look = t + pc_time_at_ms(3);
+    std::uint64_t phase = pc_milliseconds(t) / kCursorBlinkMs % 2;
+    int width = pc_video_mode() == 0x13 ? 320 : 640;
+    bool every_row = kept.width != width || phase != blink;
+    for (int row = 0; row < kPictureRows; ++row) {
+      if (every_row || pc_row_generation(row) > seen) render_display_rows(kept, t, row, row);
+    }
+    seen = pc_display_generation();
+    blink = phase;
+    render_display(whole, t);
+    ++looks;
+    ASSERT_EQ(kept.width, whole.width);
+    ASSERT_TRUE(kept.rgb == whole.rgb) << "at " << pc_milliseconds(t) << " ms";
+  };
+  HeadlessResult result = run_headless(config);
+  EXPECT_EQ(result.status, kHaltStatus);
+  EXPECT_GT(looks, 10000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDisplays, RowRenderTest, ::testing::Values("", "c"),
+                         [](const auto& info) { return std::string(*info.param ? "Mono" : "Colour"); });
+
 }  // namespace
 }  // namespace trelloquin

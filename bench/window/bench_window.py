@@ -1,16 +1,21 @@
-#!/usr/bin/env python3
-"""Benchmarks the real window under a virtual X server (Xvfb), driven with xdotool.
+#!/usr/bin/python3
+"""Benchmarks the real window under a virtual X server (Xvfb), from outside as a player's
+machine sees it, and from the window's own trace.
 
-usage: bench_window.py PATH/TO/trelloquin [PICTURE_DIR]
+usage: bench_window.py PATH/TO/trelloquin [PICTURE_DIR] [RUNS]
 
-Runs the game with TRELLOQUIN_TRACE and SDL's file audio driver, and prints:
-  - pacing error: wall time against emulated time while the title screen waits (10 s)
-  - CPU share of the whole process (all threads) during the start-up's calibration
-    (one long delay) and while the title screen waits
-  - key to frame: from a key event (its X timestamp) to the first presented frame that
-    differs from the one before the key, for keys at the title and line-up screens
-  - speaker to sample: from the real time a speaker change is due to the time its first
-    sample is handed to the audio device (the device's own output buffer comes on top)
+Each run starts the game (SDL's file audio driver, TRELLOQUIN_TRACE on, settings in a
+scratch folder), waits 3 s for the title, measures the process's CPU share (all threads,
+from /proc) for 3 s, types Space through XTest and times until the window's pixels change
+(title to line-up), types Space again, waits 1.5 s into the game, measures the CPU share in
+play for 3 s, and leaves with Esc. Printed, over all runs (default 10):
+  - CPU at the title screen and in play, % of one core
+  - key to changed pixels, ms
+  - speaker change to its first sample handed to the audio device, ms (from the trace; the
+    device's own output buffer comes on top)
+  - pacing error: how far emulated time runs fast or slow against real time, fitted over
+    each run, and how far it strays from that line
+Needs Xvfb and python3-xlib (Debian: apt-get install xvfb python3-xlib).
 """
 import os
 import shutil
@@ -20,23 +25,106 @@ import sys
 import tempfile
 import time
 
+try:
+    from Xlib import X, XK, display
+    from Xlib.ext import xtest
+except ImportError:
+    sys.exit("bench_window: python3-xlib is not installed (Debian: apt-get install python3-xlib)")
+
 HZ = os.sysconf("SC_CLK_TCK")
 
 
-def cpu_ticks(pid):
+def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime, all threads
+    return (int(fields[11]) + int(fields[12])) / HZ  # utime + stime, all threads
+
+
+def cpu_share(pid, seconds):
+    before, started = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return 100 * (cpu_seconds(pid) - before) / (time.monotonic() - started)
+
+
+def find_window(d, name):
+    """The viewable window with this title, searched from the root."""
+    pending = [d.screen().root]
+    while pending:
+        w = pending.pop()
+        try:
+            if w.get_wm_name() == name and w.get_attributes().map_state == X.IsViewable:
+                return w
+            pending.extend(w.query_tree().children)
+        except Exception:
+            pass
+    return None
+
+
+def press(d, keysym):
+    code = d.keysym_to_keycode(XK.string_to_keysym(keysym))
+    xtest.fake_input(d, X.KeyPress, code)
+    d.sync()
+    xtest.fake_input(d, X.KeyRelease, code)
+    d.sync()
+
+
+def rows_of(w, geometry):
+    """Eight rows across the window, at ninths of its height."""
+    return b"".join(w.get_image(0, geometry.height * k // 9, geometry.width, 1, X.ZPixmap, 0xFFFFFFFF).data
+                    for k in range(1, 9))
+
+
+def key_to_pixels(d, w, keysym):
+    """Milliseconds from the key until over a thousandth of the sampled pixels changed."""
+    geometry = w.get_geometry()
+    before = rows_of(w, geometry)
+    started = time.perf_counter()
+    press(d, keysym)
+    while True:
+        now = rows_of(w, geometry)
+        took = time.perf_counter() - started
+        if sum(1 for a, b in zip(now[::4], before[::4]) if a != b) > len(now) // 1000 or took > 2.0:
+            return took * 1000
 
 
 def read_trace(path):
-    lines = []
     with open(path) as f:
-        for line in f:
-            parts = line.split()
-            if parts:
-                lines.append(parts)
-    return lines
+        return [line.split() for line in f if line.strip()]
+
+
+def pacing(trace):
+    """Over the title screen, from the end of the start-up's calibration to the first key:
+    (seconds, rate error in %, how far emulated time strays from that rate in ms)."""
+    first_key = min([int(p[1]) for p in trace if p[0] == "key"] or [1 << 62])
+    points = [(int(p[1]) / 1e6, int(p[2]) / 1e6) for p in trace if p[0] == "pace" and int(p[1]) < first_key]
+    points = [(r, e) for r, e in points if e >= 2.0]
+    if len(points) < 10:
+        return None
+    n = len(points)
+    mean_real = sum(r for r, _ in points) / n
+    mean_emu = sum(e for _, e in points) / n
+    slope = sum((r - mean_real) * (e - mean_emu) for r, e in points) / sum((r - mean_real) ** 2 for r, _ in points)
+    stray = max(abs(e - (mean_emu + slope * (r - mean_real))) for r, e in points)
+    return points[-1][1] - points[0][1], abs(slope - 1) * 100, stray * 1000
+
+
+def free_display():
+    """A display number that no X server on this machine uses, high enough that servers
+    started with -displayfd (which count from 0) do not take it meanwhile."""
+    for n in range(200, 400):
+        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            return str(n)
+    sys.exit("bench_window: no free display number")
+
+
+def connect(name):
+    """A connection to the X server, which may take a moment to take one."""
+    for _ in range(50):
+        try:
+            return display.Display(name)
+        except Exception:
+            time.sleep(0.1)
+    return display.Display(name)
 
 
 def percentile(values, p):
@@ -44,137 +132,107 @@ def percentile(values, p):
     return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
 
 
+def summary(values):
+    if not values:
+        return "none"
+    return (f"median {statistics.median(values):.1f}  p90 {percentile(values, 90):.1f}  "
+            f"p99 {percentile(values, 99):.1f}  max {max(values):.1f}  (n={len(values)})")
+
+
+def run_once(binary, work, env, d, title_wait):
+    """One run; returns (cpu at the title, key to pixels, cpu in play, trace lines)."""
+    trace_path = os.path.join(work, "trace")
+    env = dict(env, TRELLOQUIN_TRACE=trace_path, SDL_DISKAUDIOFILE=os.path.join(work, "audio.raw"))
+    game = subprocess.Popen([binary], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        w, give_up = None, time.time() + 15
+        while w is None and time.time() < give_up:
+            w = find_window(d, "Trelloquin")
+            time.sleep(0.05)
+        if w is None:
+            raise RuntimeError("no window")
+        w.set_input_focus(X.RevertToParent, X.CurrentTime)
+        d.sync()
+        time.sleep(3.0)  # the start-up's calibration, then the title
+        title = cpu_share(game.pid, 3.0)
+        time.sleep(title_wait)
+        latency = key_to_pixels(d, w, "space")
+        time.sleep(2.5)  # the line-up fades in
+        press(d, "space")
+        time.sleep(1.5)  # the playfield; the characters start to rise
+        play = cpu_share(game.pid, 3.0)
+        # Esc ends the game (back to the title), Esc at the title leaves; a screen that
+        # does not read keys (a miss being shown) may need one more
+        for _ in range(4):
+            press(d, "Escape")
+            try:
+                game.wait(timeout=2.0)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        else:
+            print("bench_window: the game did not leave on Esc", file=sys.stderr)
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+    return title, latency, play, read_trace(trace_path)
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     binary = os.path.abspath(sys.argv[1])
     pictures = sys.argv[2] if len(sys.argv) > 2 else os.path.dirname(binary)
-    for tool in ("Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            sys.exit(f"bench_window: {tool} is not installed")
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
+    if shutil.which("Xvfb") is None:
+        sys.exit("bench_window: Xvfb is not installed")
+    if not all(os.path.exists(os.path.join(pictures, p)) for p in ("all.bmp", "screen.bmp")):
+        sys.exit(f"bench_window: no all.bmp and screen.bmp in {pictures}")
     work = tempfile.mkdtemp(prefix="trelloquin-bench-")
-    have_pictures = all(os.path.exists(os.path.join(pictures, p)) for p in ("all.bmp", "screen.bmp"))
-    if have_pictures:
-        for p in ("all.bmp", "screen.bmp"):
-            shutil.copy(os.path.join(pictures, p), work)
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    display = ":" + os.read(read_end, 32).decode().strip()
-    os.close(read_end)
-    env = dict(os.environ, DISPLAY=display, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
-               SDL_DISKAUDIOFILE=os.path.join(work, "audio.raw"), TRELLOQUIN_TRACE=os.path.join(work, "trace"))
+    for p in ("all.bmp", "screen.bmp"):
+        shutil.copy(os.path.join(pictures, p), work)
+    number = free_display()
+    xvfb = subprocess.Popen(["Xvfb", ":" + number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
+               XDG_CONFIG_HOME=os.path.join(work, "config"))
     env.pop("WAYLAND_DISPLAY", None)
-    game = None
+    titles, latencies, plays, sounds, late, presents, stalls, paced = [], [], [], [], [], [], 0, None
     try:
-        game = subprocess.Popen([binary], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        trace_path = os.path.join(work, "trace")
-
-        def emu_ms():
-            paces = [p for p in (read_trace(trace_path) if os.path.exists(trace_path) else []) if p[0] == "pace"]
-            return int(paces[-1][2]) / 1000 if paces else 0
-
-        # calibration: the start-up's long delay, from 0.3 s to 1.0 s of emulated time
-        while emu_ms() < 300:
-            time.sleep(0.01)
-        t0, c0 = time.monotonic(), cpu_ticks(game.pid)
-        while emu_ms() < 1000:
-            time.sleep(0.01)
-        t1, c1 = time.monotonic(), cpu_ticks(game.pid)
-        cpu_delay = (c1 - c0) / HZ / (t1 - t0) * 100
-
-        while emu_ms() < 3500:  # the title screen is up
-            time.sleep(0.05)
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Trelloquin$"], env=env, capture_output=True,
-                                text=True).stdout.split()[0]
-        trace_start = len(read_trace(trace_path))
-        t0, c0 = time.monotonic(), cpu_ticks(game.pid)
-        time.sleep(10.5)  # over 10 s of pace lines, which come every 100 emulated ms
-        t1, c1 = time.monotonic(), cpu_ticks(game.pid)
-        cpu_title = (c1 - c0) / HZ / (t1 - t0) * 100
-        paces = [p for p in read_trace(trace_path)[trace_start:] if p[0] == "pace"]
-        wall = (int(paces[-1][1]) - int(paces[0][1])) / 1e6
-        emulated = (int(paces[-1][2]) - int(paces[0][2])) / 1e6
-        pacing_error = abs(wall - emulated) / emulated * 100
-        stalls = int(paces[-1][3]) - int(paces[0][3])
-
-        def key(name):
-            subprocess.run(["xdotool", "key", "--window", window, name], env=env)
-
-        # keys with a visible effect: title -> line-up -> game -> (Esc) title, again and again;
-        # without the pictures the first key ends the program, so run it once
-        cycles = 8 if have_pictures else 1
-        for _ in range(cycles):
-            key("space")  # title -> line-up
-            time.sleep(2.5)
-            if not have_pictures:
-                break
-            key("space")  # line-up -> fade out, the game: characters rise with their tones
-            time.sleep(5.0)
-            key("Escape")  # the game -> the title, a frame later
-            time.sleep(2.0)
-        key("Escape")
-        game.wait(timeout=30)
+        d = connect(env["DISPLAY"])
+        for run in range(runs):
+            # the first run waits longer at the title, where the pacing is measured
+            title, latency, play, trace = run_once(binary, work, env, d, 7.0 if run == 0 else 0.0)
+            titles.append(title)
+            latencies.append(latency)
+            plays.append(play)
+            sounds += [(int(p[2]) - int(p[1])) / 1000 for p in trace if p[0] == "sound"]
+            late += [(int(p[1]) - int(p[2])) / 1000 for p in trace if p[0] == "speaker"]
+            presents += [int(p[4]) / 1000 for p in trace if p[0] == "present"]
+            paces = [p for p in trace if p[0] == "pace"]
+            stalls += int(paces[-1][3]) if paces else 0
+            if run == 0:
+                paced = pacing(trace)
     finally:
-        if game is not None and game.poll() is None:
-            game.kill()
         xvfb.terminate()
         xvfb.wait()
+        if os.environ.get("BENCH_KEEP"):
+            print(f"kept {work}")
+        else:
+            shutil.rmtree(work, ignore_errors=True)
 
-    trace = read_trace(trace_path)
-    presents = [(int(p[1]), p[3]) for p in trace if p[0] == "present"]
-    keys = [int(p[1]) for p in trace if p[0] == "key"]
-    # the keys pressed on a still screen: title and line-up (not the Esc in the game)
-    still_keys = [k for i, k in enumerate(keys) if i % 3 != 2][: 2 * cycles]
-    latencies = []
-    for k in still_keys:
-        before = [h for t, h in presents if t <= k]
-        after = [(t, h) for t, h in presents if t > k]
-        if before:
-            changed = [t for t, h in after if h != before[-1]]
-            if changed:
-                latencies.append((changed[0] - k) / 1000)
-    sounds = [(int(p[2]) - int(p[1])) / 1000 for p in trace if p[0] == "sound"]
-    # where a late sound comes from: the program reaching the change after it was due (the
-    # emulation behind real time), or the audio device asking for samples late
-    speakers = [(int(p[1]), int(p[2])) for p in trace if p[0] == "speaker"]  # (reached, due)
-    issued_late = [(reached - due) / 1000 for reached, due in speakers]
-    reached_at = {}
-    for reached, due in speakers:
-        reached_at.setdefault(due, reached)
-    after_issue = [(int(p[2]) - max(int(p[1]), reached_at[int(p[1])])) / 1000
-                   for p in trace if p[0] == "sound" and int(p[1]) in reached_at]
-    present_took = [int(p[4]) / 1000 for p in trace if p[0] == "present" and len(p) > 4]
-    speaker_changes = len(speakers)
-
-    print(f"window benchmark under Xvfb ({len(presents)} frames presented, pictures {'present' if have_pictures else 'missing'})")
-    print(f"pacing error over {emulated:.1f} s at the title: {pacing_error:.3f} % (wall {wall:.3f} s, "
-          f"{stalls} stalls of over 100 ms dropped)")
-    print(f"CPU, one long delay (calibration): {cpu_delay:.1f} % of one core")
-    print(f"CPU, title screen waiting:         {cpu_title:.1f} % of one core")
-    if latencies:
-        print(f"key to frame ({len(latencies)} keys): median {statistics.median(latencies):.1f} ms, "
-              f"99th percentile {percentile(latencies, 99):.1f} ms")
-    else:
-        print("key to frame: no key showed an effect")
-    if sounds:
-        print(f"speaker change to its first sample handed to the device ({len(sounds)} changes): "
-              f"median {statistics.median(sounds):.1f} ms, 99th percentile {percentile(sounds, 99):.1f} ms")
-        print(f"  of which the program reached the change after it was due: 99th percentile "
-              f"{percentile(issued_late, 99):.1f} ms, worst {max(issued_late):.1f} ms")
-        if after_issue:
-            print(f"  from the later of due and reached to its first sample: median "
-                  f"{statistics.median(after_issue):.1f} ms, 99th percentile {percentile(after_issue, 99):.1f} ms")
-    else:
-        print(f"speaker to sample: no sample placed ({speaker_changes} speaker changes in the trace)")
-    if present_took:
-        print(f"handing a frame to the display: median {statistics.median(present_took):.1f} ms, "
-              f"99th percentile {percentile(present_took, 99):.1f} ms, worst {max(present_took):.1f} ms")
-    if os.environ.get("BENCH_KEEP"):
-        print(f"trace kept in {work}")
-    else:
-        shutil.rmtree(work, ignore_errors=True)
+    print(f"window benchmark under Xvfb, {runs} runs")
+    print(f"CPU at the title, % of a core:     {summary(titles)}")
+    print(f"CPU in play, % of a core:          {summary(plays)}")
+    print(f"key to changed pixels, ms:         {summary(latencies)}")
+    print(f"speaker change to its first sample handed to the device, ms: {summary(sounds)}")
+    print(f"  the program reaching the change after it was due, ms:       {summary(late)}")
+    print(f"handing a frame to the display, ms: {summary(presents)}")
+    if paced:
+        print(f"pacing error over {paced[0]:.1f} s at the title: {paced[1]:.3f} % (the rate of emulated time against "
+              f"real time, fitted); emulated time at most {paced[2]:.1f} ms off that line (its lead)")
+    print(f"stalls of over 100 ms dropped in all runs: {stalls}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
-// render_display: text cells, mode 6 bits and mode 0x13 pixels into an RGB picture.
+// render_display_rows: text cells, mode 6 bits and mode 0x13 pixels into an RGB picture.
 #include "platform/screen.h"
+
+#include <algorithm>
 
 namespace trelloquin {
 
@@ -18,12 +20,13 @@ void put(Picture& out, int x, int y, const std::uint8_t rgb[3]) {
   p[2] = rgb[2];
 }
 
-void render_text(Picture& out, EmuTime now) {
-  set_size(out, 640, 200);
+// Picture rows first to last of the text display: 8x8 cells, the cursor an underline.
+void render_text(Picture& out, EmuTime now, int first, int last) {
   const std::uint8_t* cells = pc_memory(kColourTextSegment, 0);
   const std::uint8_t* font = pc_memory(kFontSegment, kFontOffset);
   bool blink_on = (pc_milliseconds(now) / kCursorBlinkMs) % 2 == 0;
-  for (int row = 0; row < 25; ++row) {
+  for (int y = first; y <= last; ++y) {
+    int row = y / 8, r = y % 8;
     for (int column = 0; column < 80; ++column) {
       std::uint8_t ch = cells[(row * 80 + column) * 2];
       std::uint8_t attribute = cells[(row * 80 + column) * 2 + 1];
@@ -32,29 +35,24 @@ void render_text(Picture& out, EmuTime now) {
       text_colour((attribute >> 4) & 0x07, bg);
       bool hide_glyph = (attribute & 0x80) != 0 && !blink_on;  // blinking characters
       bool cursor = blink_on && row == pc_cursor_row() && column == pc_cursor_column();
-      const std::uint8_t* glyph = font + (ch & 0x7F) * 8;
-      for (int r = 0; r < 8; ++r) {
-        std::uint8_t bits = hide_glyph ? 0 : glyph[r];
-        if (cursor && r >= 6) bits = 0xFF;  // an underline cursor on the cell's last two rows
-        for (int j = 0; j < 8; ++j) put(out, column * 8 + j, row * 8 + r, (bits & (0x80 >> j)) ? fg : bg);
-      }
+      std::uint8_t bits = hide_glyph ? 0 : font[(ch & 0x7F) * 8 + r];
+      if (cursor && r >= 6) bits = 0xFF;  // an underline cursor on the cell's last two rows
+      for (int j = 0; j < 8; ++j) put(out, column * 8 + j, y, (bits & (0x80 >> j)) ? fg : bg);
     }
   }
 }
 
-void render_mode6(Picture& out) {
-  set_size(out, 640, 200);
+void render_mode6(Picture& out, int first, int last) {
   const std::uint8_t* bits = pc_memory(kColourTextSegment, 0);
   const std::uint8_t black[3] = {0, 0, 0};
   const std::uint8_t white[3] = {255, 255, 255};
-  for (int y = 0; y < 200; ++y) {
+  for (int y = first; y <= last; ++y) {
     const std::uint8_t* row = bits + (y & 1) * 8192 + (y >> 1) * 80;
     for (int x = 0; x < 640; ++x) put(out, x, y, (row[x >> 3] & (0x80 >> (x & 7))) ? white : black);
   }
 }
 
-void render_mode13(Picture& out) {
-  set_size(out, 320, 200);
+void render_mode13(Picture& out, int first, int last) {
   const std::uint8_t* pixels = pc_memory(kGraphicsSegment, 0);
   const std::uint8_t* dac = pc_dac();
   std::uint8_t mask = pc_pixel_mask();
@@ -65,7 +63,7 @@ void render_mode13(Picture& out) {
       colours[i][c] = static_cast<std::uint8_t>(v << 2 | v >> 4);  // six bits to eight
     }
   }
-  for (int i = 0; i < 64000; ++i) put(out, i % 320, i / 320, colours[pixels[i] & mask]);
+  for (int i = first * 320; i < (last + 1) * 320; ++i) put(out, i % 320, i / 320, colours[pixels[i] & mask]);
 }
 
 }  // namespace
@@ -78,11 +76,18 @@ void text_colour(int index, std::uint8_t rgb[3]) {
   if (index == 6) rgb[1] = 85;  // brown
 }
 
-void render_display(Picture& out, EmuTime now) {
-  switch (pc_video_mode()) {
-    case 6: render_mode6(out); break;
-    case 0x13: render_mode13(out); break;
-    default: render_text(out, now); break;
+void render_display(Picture& out, EmuTime now) { render_display_rows(out, now, 0, kPictureRows - 1); }
+
+void render_display_rows(Picture& out, EmuTime now, int first, int last) {
+  int mode = pc_video_mode();
+  set_size(out, mode == 0x13 ? 320 : 640, kPictureRows);
+  first = std::max(first, 0);
+  last = std::min(last, kPictureRows - 1);
+  if (first > last) return;
+  switch (mode) {
+    case 6: render_mode6(out, first, last); break;
+    case 0x13: render_mode13(out, first, last); break;
+    default: render_text(out, now, first, last); break;
   }
 }
 

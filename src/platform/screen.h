@@ -21,6 +21,9 @@ constexpr std::uint32_t kCursorBlinkMs = 267;  // the text cursor is on, then of
 // The display as shown at emulated time `now`: text mode and mode 6 at 640x200 (8x8 cells,
 // the sixteen text colours), mode 0x13 at 320x200 through the colour registers.
 void render_display(Picture& out, EmuTime now);
+// Picture rows `first` to `last` alone, as render_display draws them; the picture takes the
+// mode's size first, and its other rows keep what they held.
+void render_display_rows(Picture& out, EmuTime now, int first, int last);
 
 // One of the sixteen standard text colours as 8-bit red, green, blue.
 void text_colour(int index, std::uint8_t rgb[3]);

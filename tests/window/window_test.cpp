@@ -17,6 +17,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -232,11 +233,17 @@ class WindowTest : public ::testing::Test {
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("SDL_AUDIODRIVER", 0) == 0; })) {
       env.push_back("SDL_AUDIODRIVER=dummy");
     }
+    // the window's settings in the test's own folder, never the player's
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("XDG_CONFIG_HOME", 0) == 0; })) {
+      env.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
+    }
     game_ = spawn({TRELLOQUIN_WINDOW}, env, dir_, dir_ / "stdout", dir_ / "stderr");
     auto give_up = std::chrono::steady_clock::now() + kPatience;
     while (window_.empty() && std::chrono::steady_clock::now() < give_up) {
-      // only a window on screen: SDL may make and drop a hidden one while it sets up
-      std::string found = x_command(display_, "xdotool search --onlyvisible --name '^Trelloquin$'");
+      // only a window on screen (SDL may make and drop a hidden one while it sets up), and
+      // this game's: the last game's may linger a moment after it has ended
+      std::string found = x_command(display_, "xdotool search --all --onlyvisible --pid " + std::to_string(game_.pid) +
+                                                  " --name '^Trelloquin$'");
       if (!found.empty()) window_ = found.substr(0, found.find('\n'));
       std::this_thread::sleep_for(50ms);
     }
@@ -276,6 +283,28 @@ class WindowTest : public ::testing::Test {
     for (int attempt = 0; attempt < 2 && !ok; ++attempt) x_command(display_, command, &ok);
   }
   void key(const std::string& name) { x_action("xdotool key --window " + window_ + " " + name); }
+
+  fs::path settings_path() const { return dir_ / "config" / "trelloquin" / "settings.ini"; }
+  void write_settings(const std::string& text) {
+    fs::create_directories(settings_path().parent_path());
+    std::ofstream(settings_path()) << text;
+  }
+  // Waits until the settings file holds `line`.
+  bool settings_say(const std::string& line) {
+    auto give_up = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < give_up) {
+      if (slurp(settings_path()).find(line + "\n") != std::string::npos) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  // Esc at the title: the farewell on stdout and status 0.
+  void leave_from_the_title() {
+    key("Escape");
+    ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << "still running; stderr: " << slurp(dir_ / "stderr");
+    EXPECT_EQ(game_.status, 0) << slurp(dir_ / "stderr");
+    EXPECT_EQ(slurp(dir_ / "stdout"), expected().farewell_output);
+  }
 
   fs::path dir_;
   Child x_server_;
@@ -320,6 +349,151 @@ TEST_F(WindowTest, TitleScreenFillsAFourByThreeFrameAndKeepsItWhenResized) {
   EXPECT_NE(slurp(dir_ / "stderr").find(saved.filename().string()), std::string::npos);
   EXPECT_TRUE(game_.pid > 0 && waitpid(game_.pid, nullptr, WNOHANG) == 0) << "F12 must not reach the program";
 }
+
+// The window opens at the size the settings remember. F10 turns the volume up: a note of it
+// shows over the picture for a second, never in a screenshot, and the settings file says so
+// a moment later; F8 mutes. The game never sees these keys.
+TEST_F(WindowTest, TheWindowRemembersThePlayersSettings) {
+  write_settings("# by hand\nwidth = 800\nheight = 600\nvolume = 40\n");
+  start_game();
+  std::string geometry = x_command(display_, "xdotool getwindowgeometry " + window_);
+  EXPECT_NE(geometry.find("800x600"), std::string::npos) << geometry;
+  ASSERT_LT(wait_for_title(0, 0, 800, 600), 24);
+
+  key("F10");
+  std::this_thread::sleep_for(300ms);
+  Picture noted = capture();
+  key("F12");
+  ASSERT_EQ(noted.width, 800);
+  // the note's white letters over the title's blank top left corner, three pixels to a dot
+  auto corner = mean_colour(noted, 12 / 800.0, 12 / 600.0, 276 / 800.0, 60 / 600.0);
+  EXPECT_GT(corner[0] + corner[1] + corner[2], 60) << "no note over the picture";
+  EXPECT_TRUE(settings_say("volume = 50")) << slurp(settings_path());
+
+  fs::path saved;
+  for (auto give_up = std::chrono::steady_clock::now() + kPatience; saved.empty() && std::chrono::steady_clock::now() < give_up;) {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename().string().rfind("trelloquin-", 0) == 0) saved = entry.path();
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  Picture png;
+  std::string error;
+  ASSERT_TRUE(read_png(saved, png, &error)) << error;
+  EXPECT_LT(worst_cell_difference(png, expected().title), 24) << "the note is in the screenshot";
+
+  key("F8");
+  EXPECT_TRUE(settings_say("mute = yes")) << slurp(settings_path());
+  std::this_thread::sleep_for(1500ms);  // the note has gone
+  EXPECT_LT(wait_for_title(0, 0, 800, 600), 24);
+  EXPECT_EQ(slurp(settings_path()).find("by hand"), std::string::npos) << "written whole by the game";
+  leave_from_the_title();
+}
+
+// A settings file the game cannot read, or a folder it cannot write: a line on stderr, the
+// defaults, and the game plays on.
+TEST_F(WindowTest, BadSettingsAreALineAndTheDefaults) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::vector<std::string> lines;  // what the lines on stderr begin with, in order
+  };
+  const Case cases[] = {
+      {"garbage", [&] { write_settings(std::string("\x01\x02\xff garbage\n[[[\nvolume = 1e30\nwidth = 100000\nheight = 0\n")); },
+       {"trelloquin: settings file "}},
+      {"a folder", [&] { fs::create_directories(settings_path()); },
+       {"trelloquin: settings file ", "trelloquin: cannot save the settings: "}},
+      {"a file for the folder", [&] { std::ofstream(dir_ / "config") << "not a folder"; },
+       {"trelloquin: settings file ", "trelloquin: cannot save the settings: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "config");
+    c.make();
+    start_game();
+    std::string geometry = x_command(display_, "xdotool getwindowgeometry " + window_);
+    EXPECT_NE(geometry.find("960x720"), std::string::npos) << geometry;
+    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+    key("F10");  // a change to save
+    std::this_thread::sleep_for(1500ms);
+    leave_from_the_title();
+    std::istringstream err(slurp(dir_ / "stderr"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.lines.size()) << slurp(dir_ / "stderr");
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
+    window_.clear();
+  }
+}
+
+// Minimised during a game (without a window manager: the window unmapped, as a window
+// manager does it), emulated time stands still and goes on where it stood when the window
+// comes back; unless the settings say otherwise.
+class WindowMinimisedTest : public WindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowMinimisedTest, EmulatedTimeStopsWhileMinimised) {
+  bool pauses = GetParam();
+  if (!pauses) write_settings("pause_when_minimised = no\n");
+  fs::path trace = dir_ / "trace";
+  start_game({"TRELLOQUIN_TRACE=" + trace.string()});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("space");  // the line-up
+  std::this_thread::sleep_for(2500ms);
+  key("space");  // the game
+  std::this_thread::sleep_for(1500ms);
+  x_action("xdotool windowunmap --sync " + window_);
+  std::this_thread::sleep_for(3s);
+  x_action("xdotool windowmap --sync " + window_);
+  std::this_thread::sleep_for(300ms);
+  Picture after = capture();
+  std::this_thread::sleep_for(1s);
+  ::kill(game_.pid, SIGTERM);
+  ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
+  EXPECT_EQ(game_.status, 0);
+
+  // real time (s) against emulated time (s), every 100 emulated ms, and when the window went
+  std::vector<std::pair<double, double>> paces;
+  double hidden = -1, shown = -1;
+  std::istringstream lines(slurp(trace));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    long long real = 0, emulated = 0;
+    words >> kind >> real >> emulated;
+    if (kind == "pace") paces.emplace_back(real / 1e6, emulated / 1e6);
+    if (kind == "paused") hidden = real / 1e6;
+    if (kind == "resumed") shown = real / 1e6;
+  }
+  auto emulated_at = [&](double real) {  // the last pace line at or before `real`
+    double emulated = 0;
+    for (const auto& [r, e] : paces) {
+      if (r <= real) emulated = e;
+    }
+    return emulated;
+  };
+  ASSERT_FALSE(paces.empty());
+  if (!pauses) {
+    EXPECT_LT(hidden, 0) << "paused although the settings say not to";
+    double went = emulated_at(paces.back().first) - emulated_at(paces.back().first - 3.5);
+    EXPECT_GT(went, 3.0) << "emulated time stood still";
+    return;
+  }
+  ASSERT_GT(hidden, 0) << "never paused";
+  ASSERT_GT(shown, hidden) << "never resumed";
+  EXPECT_GT(shown - hidden, 2.5);
+  // while hidden emulated time stood: no more than the program's lead went by
+  EXPECT_LT(emulated_at(shown) - emulated_at(hidden), 0.3);
+  // and afterwards it goes on at the pace of real time
+  double later = paces.back().first;
+  EXPECT_NEAR(emulated_at(later) - emulated_at(shown + 0.2), later - (shown + 0.2), 0.3);
+  // and the window shows the game again, not the black of a window mapped anew
+  ASSERT_EQ(after.width, 960);
+  auto colour = mean_colour(after, 0, 0, 1, 1);
+  EXPECT_GT(colour[0] + colour[1] + colour[2], 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(PauseSetting, WindowMinimisedTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Pauses" : "RunsOn"); });
 
 // Esc at the title, closing the window, SIGTERM, and the window or the display taken away
 // from outside all end the program as the player leaving: the farewell report on stdout,
@@ -489,6 +663,37 @@ TEST_F(WindowTest, GameSoundReachesTheAudioDevice) {
   }
   ASSERT_GT(stretches, 5);
   EXPECT_GT(matching, stretches * 8 / 10) << matching << " of " << stretches;
+}
+
+
+// The volume the settings remember sets the speaker's level (35 of 100: a quarter of the
+// default's), and F8 silences it at once.
+TEST_F(WindowTest, VolumeAndMuteReachTheSound) {
+  if (!fs::exists(dir_ / "all.bmp") || !fs::exists(dir_ / "screen.bmp")) GTEST_SKIP() << "no picture files";
+  write_settings("volume = 35\n");
+  fs::path audio = dir_ / "audio.raw";
+  start_game({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("space");
+  std::this_thread::sleep_for(3s);
+  key("space");  // the game: tones as the characters rise
+  std::this_thread::sleep_for(5s);
+  key("F8");
+  std::this_thread::sleep_for(2s);
+  ::kill(game_.pid, SIGTERM);
+  ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
+  EXPECT_EQ(game_.status, 0);
+
+  std::string bytes = slurp(audio);
+  std::vector<float> s(bytes.size() / sizeof(float));
+  std::memcpy(s.data(), bytes.data(), s.size() * sizeof(float));
+  ASSERT_GT(s.size(), 48000u * 8);
+  float loud = 0, muted = 0;
+  for (std::size_t i = 0; i < s.size() - 48000; ++i) loud = std::max(loud, std::abs(s[i]));
+  for (std::size_t i = s.size() - 48000; i < s.size(); ++i) muted = std::max(muted, std::abs(s[i]));
+  EXPECT_GT(loud, 0.025f);  // the default's peak, about 0.2, times 0.25
+  EXPECT_LT(loud, 0.1f);
+  EXPECT_LT(muted, 1e-4f) << "sound after F8";
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ void AudioOutput::speaker(Clock::time_point due, bool on, double frequency_hz) {
   changes_.push_back({due, on, frequency_hz});
 }
 
+void AudioOutput::pause(bool paused) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void AudioOutput::callback(void* self, Uint8* stream, int length) {
   static_cast<AudioOutput*>(self)->fill(reinterpret_cast<float*>(stream), length / static_cast<int>(sizeof(float)));
 }
@@ -90,6 +94,9 @@ void AudioOutput::fill(float* out, int count) {
     changes_.clear();
   }
   renderer_->render(out, count);
+  float gain = gain_, from = applied_gain_;
+  for (int i = 0; i < count; ++i) out[i] *= from + (gain - from) * static_cast<float>(i + 1) / static_cast<float>(count);
+  applied_gain_ = gain;
   if (!placed_.empty()) {
     auto end = static_cast<std::int64_t>(start) + count;
     auto first = static_cast<std::int64_t>(start);

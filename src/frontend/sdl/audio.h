@@ -1,10 +1,11 @@
 // The speaker through SDL audio: speaker changes, stamped with the real time at which
 // they are due, are placed on the audio device's sample clock a small fixed latency
-// later and rendered as a band-limited square wave.
+// later and rendered as a band-limited square wave, at the player's volume.
 #pragma once
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -34,6 +35,13 @@ class AudioOutput {
   // The speaker changes at real time `due`: on at `frequency_hz`, or off.
   void speaker(Clock::time_point due, bool on, double frequency_hz);
   double latency_ms() const { return latency_ * 1000; }
+  // The level: 1 as rendered, 0 silent. It glides to a new gain over one block, without a click.
+  void set_gain(float gain) {
+    gain_ = gain;
+    if (device_ == 0) applied_gain_ = gain;  // before the device plays: no glide
+  }
+  // While paused the device plays nothing and no time passes for the sound.
+  void pause(bool paused);
 
  private:
   struct Change {
@@ -60,6 +68,8 @@ class AudioOutput {
   bool anchored_ = false;
   double anchor_ = 0;  // sample position at `origin_`, by the device's clock
   std::vector<Placed> placed_;
+  std::atomic<float> gain_{1};
+  float applied_gain_ = 1;  // the audio thread's: the gain at the end of the last block
 };
 
 }  // namespace trelloquin

@@ -45,7 +45,7 @@ std::uint8_t navigation_scan(SDL_Scancode code, bool ctrl, bool num_lock) {
     case SDL_SCANCODE_DELETE: return scan::kDel;
     default: break;
   }
-  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F7) {  // F8 and on are the window's
     return static_cast<std::uint8_t>(scan::kF1 + (code - SDL_SCANCODE_F1));
   }
   if (num_lock) return 0;
@@ -91,11 +91,14 @@ HostInput KeyboardMapper::key_down(const SDL_KeyboardEvent& key) {
   bool num_lock = (mods & KMOD_NUM) != 0;
   bool enter = code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER;
 
-  // the host's hotkeys
+  // the window's own keys; the volume keys repeat while held
   if ((enter && alt) || code == SDL_SCANCODE_F11) {
     return key.repeat ? HostInput{} : action(HostInput::Kind::kToggleFullscreen);
   }
   if (code == SDL_SCANCODE_F12) return key.repeat ? HostInput{} : action(HostInput::Kind::kScreenshot);
+  if (code == SDL_SCANCODE_F8) return key.repeat ? HostInput{} : action(HostInput::Kind::kToggleMute);
+  if (code == SDL_SCANCODE_F9) return action(HostInput::Kind::kVolumeDown);
+  if (code == SDL_SCANCODE_F10) return action(HostInput::Kind::kVolumeUp);
 
   if (char digit = digit_at(code, num_lock); digit != 0) {
     swallow_text_ = true;  // whatever character the layout puts on this key

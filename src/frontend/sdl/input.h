@@ -1,5 +1,6 @@
 // The host's keyboard as the PC's: SDL key and text events become BIOS keystrokes, and
-// the host's own hotkeys (Alt+Enter, F11, F12) are taken out before the program sees them.
+// the window's own keys (Alt+Enter and F11 fullscreen, F12 screenshot, F8 mute, F9 and F10
+// volume down and up) are taken out before the program sees them.
 #pragma once
 
 #include <SDL.h>
@@ -9,7 +10,7 @@
 namespace trelloquin {
 
 struct HostInput {
-  enum class Kind { kNone, kKey, kToggleFullscreen, kScreenshot };
+  enum class Kind { kNone, kKey, kToggleFullscreen, kScreenshot, kToggleMute, kVolumeDown, kVolumeUp };
   Kind kind = Kind::kNone;
   KeyStroke key{0, 0};
 };

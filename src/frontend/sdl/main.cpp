@@ -3,6 +3,7 @@
 // is no display to open a window on; 70 when the window cannot draw.
 #include <SDL.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,6 +15,7 @@
 
 #include "flow/main_loop.h"
 #include "frontend/picture_folder.h"
+#include "frontend/settings.h"
 #include "frontend/sdl/audio.h"
 #include "frontend/sdl/trace.h"
 #include "frontend/sdl/video.h"
@@ -32,8 +34,9 @@ constexpr int kCannotDrawStatus = 70;
 enum class Phase { kStarting, kRunning, kEnded };
 Phase phase = Phase::kStarting;
 int final_status = 0;
+WindowHost* running_host = nullptr;
 
-extern "C" void on_stop_signal(int) { stop_requested = 1; }
+extern "C" void on_stop_signal(int) { stop_requested = true; }
 
 void catch_stop_signals() {
   struct sigaction action {};
@@ -80,11 +83,7 @@ bool invisible_driver() {
   } else if (phase == Phase::kRunning) {
     std::fprintf(stderr, "trelloquin: the display went away; leaving\n");
     phase = Phase::kEnded;
-    try {
-      quit_program();
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
+    status = running_host->leave_without_display();
   }
   std::fflush(stdout);
   _exit(status);
@@ -100,6 +99,22 @@ std::filesystem::path picture_folder() {
   return folder.path;
 }
 
+// Reads the window's settings into `settings`, saying on stderr what it could not read;
+// returns the settings file's path (empty when there is no home folder to keep it in).
+std::filesystem::path read_settings(WindowSettings& settings) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  std::filesystem::path path = settings_file(std::getenv("XDG_CONFIG_HOME"), home);
+  if (path.empty()) return path;
+  SettingsRead read = load_settings(path);
+  settings = read.settings;
+  if (!read.problems.empty()) std::fprintf(stderr, "%s\n", describe_settings_problems(path, read.problems).c_str());
+  return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,10 +128,12 @@ int main(int argc, char** argv) {
     return kNoDisplayStatus;
   }
   {
+    WindowSettings settings;
+    std::filesystem::path settings_at = read_settings(settings);
     Trace trace(std::getenv("TRELLOQUIN_TRACE"));
     Video video;
     std::string error;
-    if (Video::Failure failure = video.open(&error); failure != Video::Failure::kNone) {
+    if (Video::Failure failure = video.open(settings, &error); failure != Video::Failure::kNone) {
       bool no_window = failure == Video::Failure::kNoWindow;
       std::fprintf(stderr, "trelloquin: %s (%s)\n", no_window ? "no display to open a window on" : "the window cannot draw",
                    error.c_str());
@@ -130,14 +147,15 @@ int main(int argc, char** argv) {
     }
     SDL_StartTextInput();
 
-    WindowHost host(video, audio, trace);
+    WindowHost host(video, audio, trace, settings, settings_at);
     PcConfig config;
     config.host = &host;
     config.directory = picture_folder();
     pc_power_on(config);
     host.start();
+    running_host = &host;
     phase = Phase::kRunning;
-    final_status = run_program(words);
+    final_status = host.run([&words] { return run_program(words); });
     phase = Phase::kEnded;
     pc_power_on(PcConfig{});
     audio.close();

@@ -20,7 +20,7 @@ bool window_gone = false;
 int on_x_error(Display*, XErrorEvent* error) {
   if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == our_window) {
     window_gone = true;
-    stop_requested = 1;
+    stop_requested = true;
   }
   return 0;
 }
@@ -50,6 +50,13 @@ bool x11_window_destroyed(const SDL_Event& event) {
   const XEvent& x = event.syswm.msg->msg.x11.event;
   if (x.type == DestroyNotify && x.xdestroywindow.window == our_window && our_window != 0) window_gone = true;
   return window_gone;
+}
+
+int x11_connection_fd(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
 }
 
 bool x11_window_gone() { return window_gone; }

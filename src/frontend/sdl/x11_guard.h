@@ -18,6 +18,10 @@ void guard_x11(SDL_Window* window, DisplayLost lost);
 // True when a window-system event says that the window was destroyed from outside.
 bool x11_window_destroyed(const SDL_Event& event);
 
+// The file descriptor of the window's connection to the X server, to wait on for its
+// events; -1 when the window is not on X11.
+int x11_connection_fd(SDL_Window* window);
+
 // True once the window is known to be gone: SDL cannot then take it down without Xlib
 // failing on the dead window, so the process ends without taking SDL down.
 bool x11_window_gone();

@@ -1,0 +1,232 @@
+// The settings file: read with inih, written by hand (one "name = value" a line).
+#include "frontend/settings.h"
+
+#include <fcntl.h>
+#include <ini.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace trelloquin {
+
+namespace {
+
+constexpr std::size_t kMaxProblems = 20;  // kept in full; the rest are counted
+constexpr std::size_t kProblemsInALine = 3;  // named in the line on stderr
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// A value as the file shows it, cut short when it is long or holds unprintable bytes.
+std::string quoted(std::string_view value) {
+  std::string out;
+  for (unsigned char c : value.substr(0, 24)) out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+  return "'" + out + (value.size() > 24 ? "...'" : "'");
+}
+
+bool parse_yes_no(std::string_view value, bool& out) {
+  std::string word = lower(value);
+  if (word == "yes" || word == "true" || word == "on" || word == "1") {
+    out = true;
+    return true;
+  }
+  if (word == "no" || word == "false" || word == "off" || word == "0") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+bool parse_whole(std::string_view value, int low, int high, int& out) {
+  int number = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc{} || end != value.data() + value.size() || number < low || number > high) return false;
+  out = number;
+  return true;
+}
+
+class Reader {
+ public:
+  SettingsRead read;
+  std::size_t uncounted = 0;  // problems beyond kMaxProblems
+
+  void problem(std::string text) {
+    if (read.problems.size() < kMaxProblems) {
+      read.problems.push_back(std::move(text));
+    } else {
+      ++uncounted;
+    }
+  }
+
+  // One "name = value" line; the setting keeps its default when the value will not do.
+  void setting(std::string_view section, std::string_view name, std::string_view value) {
+    WindowSettings& s = read.settings;
+    if (!section.empty()) return problem("unknown setting " + quoted(name) + " in section " + quoted(section));
+    std::string key = lower(name);
+    if (key == "fullscreen" || key == "mute" || key == "pause_when_minimised") {
+      bool& field = key == "fullscreen" ? s.fullscreen : key == "mute" ? s.mute : s.pause_when_minimised;
+      if (!parse_yes_no(value, field)) problem(key + " is " + quoted(value) + ", not yes or no");
+    } else if (key == "width" || key == "height") {
+      bool across = key == "width";
+      int low = across ? WindowSettings::kMinWidth : WindowSettings::kMinHeight;
+      if (!parse_whole(value, low, WindowSettings::kMaxSide, across ? s.width : s.height)) {
+        problem(key + " is " + quoted(value) + ", not a whole number from " + std::to_string(low) + " to " +
+                std::to_string(WindowSettings::kMaxSide));
+      }
+    } else if (key == "volume") {
+      if (!parse_whole(value, 0, 100, s.volume)) problem("volume is " + quoted(value) + ", not a whole number from 0 to 100");
+    } else {
+      problem("unknown setting " + quoted(name));
+    }
+  }
+
+  static int handler(void* user, const char* section, const char* name, const char* value) {
+    try {
+      static_cast<Reader*>(user)->setting(section, name, value);
+    } catch (...) {  // out of memory: the rest of the file is not worth a crash
+      return 0;
+    }
+    return 1;
+  }
+};
+
+std::string system_error(int number) { return std::strerror(number); }
+
+}  // namespace
+
+SettingsRead parse_settings(std::string_view text) {
+  Reader reader;
+  std::string whole(text.substr(0, text.find('\0')));  // the parser reads a C string
+  if (whole.size() < text.size()) reader.problem("the file holds a zero byte; read up to it");
+  int first_error = ini_parse_string(whole.c_str(), &Reader::handler, &reader);
+  if (first_error > 0) {
+    // the size checks that the handler made come first: put the line's problem before them
+    reader.read.problems.insert(reader.read.problems.begin(),
+                                "line " + std::to_string(first_error) + " is not 'name = value'");
+  } else if (first_error < 0) {
+    reader.problem("it could not be read");
+  }
+  if (reader.uncounted > 0) reader.read.problems.push_back("and " + std::to_string(reader.uncounted) + " more");
+  // a window size needs both sides
+  WindowSettings& s = reader.read.settings;
+  if ((s.width == 0) != (s.height == 0)) s.width = s.height = 0;
+  return reader.read;
+}
+
+std::string format_settings(const WindowSettings& s) {
+  auto yes_no = [](bool value) { return value ? "yes" : "no"; };
+  std::string text = "# Trelloquin's window settings, written by the game when one changes.\n";
+  text += "fullscreen = " + std::string(yes_no(s.fullscreen)) + "\n";
+  if (s.width > 0 && s.height > 0) {
+    text += "width = " + std::to_string(s.width) + "\n";
+    text += "height = " + std::to_string(s.height) + "\n";
+  }
+  text += "volume = " + std::to_string(s.volume) + "\n";
+  text += "mute = " + std::string(yes_no(s.mute)) + "\n";
+  text += "pause_when_minimised = " + std::string(yes_no(s.pause_when_minimised)) + "\n";
+  return text;
+}
+
+float volume_gain(int volume) {
+  float share = static_cast<float>(std::clamp(volume, 0, 100)) / WindowSettings::kDefaultVolume;
+  return share * share;
+}
+
+std::filesystem::path settings_file(const char* config_home, const char* home) {
+  std::filesystem::path folder;
+  if (config_home != nullptr && config_home[0] == '/') {
+    folder = config_home;
+  } else if (home != nullptr && home[0] == '/') {
+    folder = std::filesystem::path(home) / ".config";
+  } else {
+    return {};
+  }
+  return folder / "trelloquin" / "settings.ini";
+}
+
+SettingsRead load_settings(const std::filesystem::path& path) {
+  SettingsRead defaults;
+  auto fail = [&](const std::string& why) {
+    defaults.problems.push_back(why);
+    return defaults;
+  };
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return defaults;  // never saved yet
+    return fail("cannot read it: " + system_error(errno));
+  }
+  struct stat info {};
+  std::string text;
+  int error = fstat(fd, &info) != 0 ? errno : 0;
+  if (error == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= kMaxSettingsBytes) {
+    char buffer[4096];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        error = errno;
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(got));
+      if (text.size() > kMaxSettingsBytes) break;  // it grew while we read
+    }
+  }
+  close(fd);
+  if (error != 0) return fail("cannot read it: " + system_error(error));
+  if (S_ISDIR(info.st_mode)) return fail("it is a folder, not a file");
+  if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
+  if (static_cast<std::size_t>(info.st_size) > kMaxSettingsBytes || text.size() > kMaxSettingsBytes) {
+    return fail("it is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB");
+  }
+  if (text.empty()) return fail("it is empty");
+  return parse_settings(text);
+}
+
+bool save_settings(const std::filesystem::path& path, const WindowSettings& settings, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = why;
+    return false;
+  };
+  std::filesystem::path folder = path.parent_path();
+  std::error_code made;
+  std::filesystem::create_directories(folder, made);
+  if (made) return fail("cannot make the folder " + folder.string() + ": " + made.message());
+  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  int fd = mkstemp(temporary.data());
+  if (fd < 0) return fail("cannot write in " + folder.string() + ": " + system_error(errno));
+  std::string text = format_settings(settings);
+  int failure = 0;
+  for (std::size_t written = 0; written < text.size() && failure == 0;) {
+    ssize_t put = write(fd, text.data() + written, text.size() - written);
+    if (put > 0) {
+      written += static_cast<std::size_t>(put);
+    } else if (put == 0 || errno != EINTR) {
+      failure = put == 0 ? EIO : errno;
+    }
+  }
+  // on disk before the rename, so that a crash cannot leave an empty file in its place
+  if (failure == 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) failure = errno;
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    unlink(temporary.c_str());
+    return fail("cannot write " + path.string() + ": " + system_error(failure));
+  }
+  return true;
+}
+
+std::string describe_settings_problems(const std::filesystem::path& path, const std::vector<std::string>& problems) {
+  if (problems.empty()) return "";
+  std::string line = "trelloquin: settings file " + path.string() + ": ";
+  for (std::size_t i = 0; i < problems.size() && i < kProblemsInALine; ++i) line += (i > 0 ? "; " : "") + problems[i];
+  if (problems.size() > kProblemsInALine) line += "; and more";
+  return line + " (the defaults used instead)";
+}
+
+}  // namespace trelloquin
