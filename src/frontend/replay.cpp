@@ -1,8 +1,11 @@
 // format_replay and parse_replay: a header of named lines, the key script, the end line.
 #include "frontend/replay.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+
+#include "frontend/whole_file.h"
 
 namespace trelloquin {
 
@@ -143,6 +146,33 @@ std::string format_replay(const Replay& replay) {
   for (const ScriptedKey& key : replay.keys) text += std::to_string(key.ms) + " " + key_name(key) + "\n";
   text += "end " + std::to_string(replay.end_ms) + "\n";
   return text;
+}
+
+ReplayRecorder::ReplayRecorder(const Replay& start) : replay_(start) {
+  replay_.keys.clear();
+  replay_.end_ms = 0;
+}
+
+void ReplayRecorder::key(std::uint64_t ms, KeyStroke key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replay_.keys.push_back({ms, key});
+}
+
+void ReplayRecorder::leave(std::uint64_t ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replay_.keys.push_back({ms, {0, 0}, true});
+}
+
+Replay ReplayRecorder::so_far() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Replay replay = replay_;
+  std::uint64_t last = replay.keys.empty() ? 0 : replay.keys.back().ms;
+  replay.end_ms = std::max(reached_.load(std::memory_order_relaxed), last) + 1;
+  return replay;
+}
+
+std::filesystem::path replay_folder(const char* state_home, const char* home) {
+  return user_folder(state_home, home, ".local/state");
 }
 
 bool parse_replay(std::string_view text, Replay& replay, std::string* error) {

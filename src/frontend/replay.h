@@ -12,7 +12,10 @@
 //   end 61234                    the first millisecond not recorded: playback stops there
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +46,26 @@ bool parse_replay(std::string_view text, Replay& replay, std::string* error);
 // microseconds of the day; false when it is no time of day.
 bool parse_time_of_day(std::string_view text, std::uint32_t& seconds, std::uint32_t& micros);
 std::string format_time_of_day(std::uint32_t seconds, std::uint32_t micros);
+
+// A replay made while its session runs: the program's thread adds the keys as the PC takes
+// them, and another thread may take the replay so far at any moment.
+class ReplayRecorder {
+ public:
+  explicit ReplayRecorder(const Replay& start);  // its arguments, speed and clock
+  void key(std::uint64_t ms, KeyStroke key);
+  void leave(std::uint64_t ms);  // the player left (closed the window, a signal, ...)
+  void reached(std::uint64_t ms) { reached_.store(ms, std::memory_order_relaxed); }  // the program's time
+  Replay so_far() const;  // ends after the last millisecond the program reached
+
+ private:
+  mutable std::mutex mutex_;
+  Replay replay_;
+  std::atomic<std::uint64_t> reached_{0};
+};
+
+// Where the window keeps replays: $XDG_STATE_HOME/trelloquin, else ~/.local/state/trelloquin
+// (the variables' values given; empty when neither names an absolute folder).
+std::filesystem::path replay_folder(const char* state_home, const char* home);
+constexpr const char* kLastReplayName = "last.replay";  // the last session's, always kept
 
 }  // namespace trelloquin
