@@ -188,9 +188,8 @@ std::optional<KeyStroke> key_from_name(std::string_view name) {
 bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error) {
   std::istringstream in{std::string(text)};
   std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
+  std::vector<ScriptedKey> parsed;
+  for (std::size_t number = 1; std::getline(in, line); ++number) {
     if (std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     std::istringstream words(line);
     std::string ms_text, name, extra;
@@ -200,16 +199,32 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
       return false;
     };
     if (ms_text.find_first_not_of("0123456789") != std::string::npos || ms_text.size() > 12) {
-      return fail("'" + ms_text + "' is not a time in milliseconds");
+      return fail("'" + printable_text(ms_text) + "' is not a time in milliseconds");
     }
     if (!(words >> name)) return fail("no key after the time");
-    if (words >> extra) return fail("more than one key: '" + name + " " + extra + "'");
+    if (words >> extra) return fail("more than one key: '" + printable_text(name + " " + extra) + "'");
     std::optional<KeyStroke> key = key_from_name(name);
-    if (!key) return fail("unknown key name '" + name + "'");
-    keys.push_back({std::stoull(ms_text), *key});
+    if (!key) return fail("unknown key name '" + printable_text(name) + "'");
+    parsed.push_back({std::stoull(ms_text), *key});
   }
+  keys.insert(keys.end(), parsed.begin(), parsed.end());
   std::stable_sort(keys.begin(), keys.end(), [](const ScriptedKey& a, const ScriptedKey& b) { return a.ms < b.ms; });
   return true;
+}
+
+std::string printable_text(std::string_view text) {
+  std::string shown;
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    } else {
+      shown += ch;
+    }
+  }
+  return shown;
 }
 
 HeadlessResult run_headless(const HeadlessConfig& config) {

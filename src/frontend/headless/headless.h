@@ -57,7 +57,10 @@ HeadlessResult run_headless(const HeadlessConfig& config);
 
 // A key script line's key: one printable character or a name such as Esc, F5, Ctrl+Home.
 std::optional<KeyStroke> key_from_name(std::string_view name);
-// Parses a key script ("MS KEY" a line, # comments). On error returns false and says why.
+// Parses a key script ("MS KEY" a line, # comments) and adds its keys to `keys`, kept in
+// time order. On error adds nothing, returns false and says why in one line ("line N: ...").
 bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error);
+// Text from outside made fit for a one-line message: control bytes written as \xNN.
+std::string printable_text(std::string_view text);
 
 }  // namespace trelloquin
