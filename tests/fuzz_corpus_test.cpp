@@ -10,6 +10,10 @@
 #include "support.h"
 
 namespace trelloquin {
+namespace fuzz {
+void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+}  // namespace fuzz
+
 namespace {
 
 using fuzz::Target;
