@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "flow/main_loop.h"
+#include "frontend/picture_folder.h"
 #include "game/game_loop.h"
 #include "graphics/palette.h"
 #include "graphics/picture.h"
@@ -47,6 +48,13 @@ TEST(Pictures, GeneratorReproducesTheCommittedFiles) {
     EXPECT_EQ(made.size(), 65078u) << name;
     EXPECT_TRUE(made == file_bytes(testing::data_dir() / name)) << name << " differs from the generator's output";
   }
+  int icons = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(testing::data_dir() / "icons")) {
+    std::string name = "icons/" + entry.path().filename().string();
+    EXPECT_TRUE(file_bytes(out / name) == file_bytes(entry.path())) << name << " differs from the generator's output";
+    ++icons;
+  }
+  EXPECT_EQ(icons, std::distance(std::filesystem::directory_iterator(out / "icons"), {}));
 }
 
 TEST(Pictures, PaletteIsSelfComplementaryWithBlackAndWhiteAtTheEnds) {
@@ -157,6 +165,63 @@ TEST(LineUp, APictureRemovedDuringTheRunEndsTheProgramAtTheNextLineUp) {
   EXPECT_TRUE(removed);
   EXPECT_EQ(result.status, 5);
   EXPECT_EQ(result.stdout_bytes, "\r\nInitializing...\r\ncannot open");
+}
+
+// Picture names are found whatever their letter case, as DOS found them: of names that
+// differ only in case, the exact one, else the first in byte order. Each candidate all.bmp
+// carries its own mark in colour 100, which shows which one the line-up loaded.
+TEST(Pictures, NamesAreFoundWhateverTheirCase) {
+  struct Case {
+    std::vector<std::string> characters;  // names of all.bmp's copies, the first marked 1
+    const char* playfield;
+    int chosen;  // 1-based index of the copy that is loaded
+  };
+  const Case cases[] = {
+      {{"ALL.BMP"}, "SCREEN.BMP", 1},
+      {{"All.Bmp"}, "Screen.Bmp", 1},
+      {{"ALL.BMP", "all.bmp"}, "screen.bmp", 2},
+      {{"aLL.bmp", "All.bmp", "ALL.BMP"}, "screen.bmp", 3},
+  };
+  std::vector<std::uint8_t> all = file_bytes(testing::data_dir() / "all.bmp");
+  for (const Case& c : cases) {
+    std::filesystem::path dir = testing::scratch_dir("case");
+    std::filesystem::create_directory(dir / "aLl.bMp");  // a folder of the name never counts
+    for (std::size_t k = 0; k < c.characters.size(); ++k) {
+      all[54 + 100 * 4 + 2] = static_cast<std::uint8_t>((k + 1) << 2);  // red of colour 100
+      std::ofstream(dir / c.characters[k], std::ios::binary).write(reinterpret_cast<const char*>(all.data()), 65078);
+    }
+    std::filesystem::copy_file(testing::data_dir() / "screen.bmp", dir / c.playfield);
+    EXPECT_EQ(run_to_game(false, dir).status, kHaltStatus) << c.characters[0];
+    EXPECT_EQ(picture_palette[100 * 3], c.chosen) << c.characters[0];
+  }
+}
+
+TEST(Pictures, FolderIsTheNamedOneElseTheCurrentOneElseTheInstalledOne) {
+  std::filesystem::path root = testing::scratch_dir("folders");
+  auto folder = [&](const char* name, std::vector<const char*> files) {
+    std::filesystem::create_directories(root / name);
+    for (const char* file : files) std::ofstream(root / name / file) << "x";
+    return root / name;
+  };
+  std::filesystem::path both = folder("both", {"ALL.BMP", "screen.bmp"}), half = folder("half", {"all.bmp"});
+  std::filesystem::path empty = folder("empty", {}), installed = folder("installed", {"all.bmp", "screen.bmp"});
+  struct Case {
+    const char* named;
+    std::filesystem::path current, expected;
+    bool problem;
+  };
+  const Case cases[] = {
+      {nullptr, both, both, false},          {"", both, both, false},
+      {nullptr, half, installed, false},     {nullptr, empty, installed, false},
+      {both.c_str(), empty, both, false},    {empty.c_str(), both, empty, true},
+      {"/no/such/folder", both, "/no/such/folder", true},
+  };
+  for (const Case& c : cases) {
+    PictureFolder chosen = choose_picture_folder(c.named, c.current, {root / "missing", installed});
+    EXPECT_EQ(chosen.path, c.expected) << (c.named ? c.named : "(unset)") << " in " << c.current;
+    EXPECT_EQ(chosen.problem.empty(), !c.problem) << chosen.problem;
+  }
+  EXPECT_EQ(choose_picture_folder(nullptr, empty, {root / "missing"}).path, empty);  // nowhere: "cannot open"
 }
 
 TEST(LineUp, GoldenPicturesInBothDisplays) {

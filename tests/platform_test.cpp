@@ -7,6 +7,7 @@
 #include "flow/main_loop.h"
 #include "platform/pc.h"
 #include "platform/random.h"
+#include "platform/screen.h"
 #include "support.h"
 #include "timing/delay.h"
 #include "timing/speaker.h"
@@ -223,6 +224,68 @@ TEST_F(MachineTest, ModeSetClearsVideoMemoryAndFontStaysReadOnly) {
   poke_byte(kFontSegment, kFontOffset + 8 * 'A' + 2, 0);
   EXPECT_EQ(peek_byte(kFontSegment, kFontOffset + 8 * 'A' + 2), glyph_row);
 }
+
+TEST_F(MachineTest, TextCursorMovesStampBothItsRowsAndNothingElse) {
+  std::uint64_t before = pc_display_generation();
+  set_cursor(10, 5);
+  for (int row = 0; row < kPictureRows; ++row) {
+    bool cursor_rows = row < 8 || (row >= 80 && row < 88);
+    EXPECT_EQ(pc_row_generation(row) > before, cursor_rows) << row;
+  }
+  set_video_mode(0x13);
+  before = pc_display_generation();
+  set_cursor(3, 3);  // no cursor is shown in a graphics mode
+  poke_byte(0xA000, 320 * 7 + 5, 0);  // nor does writing what is already there change a thing
+  EXPECT_EQ(pc_display_generation(), before);
+  poke_byte(0xA000, 320 * 7 + 5, 1);
+  EXPECT_GT(pc_row_generation(7), before);
+  EXPECT_LE(pc_row_generation(8), before);
+}
+
+// Whole sessions in both displays (title, line-up, games with misses, game over, credits),
+// looked at every few milliseconds: wherever the picture changed, the rows that changed
+// carry a newer generation than the last look, so a host that trusts the generations never
+// misses a change. The picture is taken at time 0 throughout, the cursor's blink left out.
+class DisplayChangeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DisplayChangeTest, EveryChangedRowIsStamped) {
+  HeadlessConfig config;
+  config.directory = testing::data_dir();
+  if (*GetParam() != 0) config.arguments = {GetParam()};
+  config.autoplay_ms = 700;  // slow enough to miss, so games end and the credits come
+  config.keys = testing::keys({{40000, "?"}});
+  config.until_ms = 60000;
+  Picture before, now;
+  std::uint64_t seen = 0, next_look = 0, looks = 0, changes = 0;
+  config.poll_observer = [&](EmuTime t) {
+    if (t < next_look) return;
+    next_look = t + pc_time_at_ms(7);
+    render_display(now, 0);
+    if (looks++ > 0) {
+      bool changed = false;
+      for (int row = 0; row < kPictureRows; ++row) {
+        std::size_t bytes = static_cast<std::size_t>(now.width) * 3;
+        bool same = now.width == before.width &&
+                    std::memcmp(&now.rgb[row * bytes], &before.rgb[row * bytes], bytes) == 0;
+        if (same) continue;
+        changed = true;
+        ASSERT_GT(pc_row_generation(row), seen) << "row " << row << " at " << pc_milliseconds(t) << " ms";
+      }
+      if (changed) ++changes;
+      if (pc_display_generation() == seen) {
+        ASSERT_FALSE(changed);
+      }
+    }
+    seen = pc_display_generation();
+    std::swap(before, now);
+  };
+  HeadlessResult result = run_headless(config);
+  EXPECT_EQ(result.status, kHaltStatus);
+  EXPECT_GT(changes, 500u);  // the run went through many screens
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDisplays, DisplayChangeTest, ::testing::Values("", "c"),
+                         [](const auto& info) { return std::string(*info.param ? "Mono" : "Colour"); });
 
 }  // namespace
 }  // namespace trelloquin

@@ -1,10 +1,70 @@
 // make_art OUTDIR: writes the game's two pictures, OUTDIR/all.bmp (the eight
-// characters) and OUTDIR/screen.bmp (the playfield), both on one shared palette.
+// characters) and OUTDIR/screen.bmp (the playfield), both on one shared palette, and the
+// desktop icon at the usual sizes, OUTDIR/icons/trelloquin-SIZE.png.
 // The output is the same, byte for byte, on every run.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "art/art.h"
+#include "frontend/png_image.h"
+
+namespace {
+
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+// The icon in colour at its own size.
+trelloquin::Picture icon_picture(const art::IconImage& icon, const art::Palette& pal) {
+    trelloquin::Picture picture;
+    picture.width = picture.height = art::IconImage::kSize;
+    for (std::uint8_t index : icon.px) {
+        const art::Rgb& c = pal[index];
+        for (int v : {c.r, c.g, c.b}) picture.rgb.push_back(static_cast<std::uint8_t>((v << 2) | (v >> 4)));
+    }
+    return picture;
+}
+
+// A smaller copy: each pixel the average of the area of the source it covers.
+trelloquin::Picture shrink(const trelloquin::Picture& source, int size) {
+    trelloquin::Picture out;
+    out.width = out.height = size;
+    out.rgb.resize(static_cast<std::size_t>(size) * size * 3);
+    const int n = source.width;  // square
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            for (int c = 0; c < 3; ++c) {
+                // in units of 1/size of a source pixel: covers [x*n, (x+1)*n) of size*n
+                long sum = 0;
+                for (int sy = y * n / size; sy * size < (y + 1) * n; ++sy)
+                    for (int sx = x * n / size; sx * size < (x + 1) * n; ++sx) {
+                        int wy = std::min((sy + 1) * size, (y + 1) * n) - std::max(sy * size, y * n);
+                        int wx = std::min((sx + 1) * size, (x + 1) * n) - std::max(sx * size, x * n);
+                        sum += static_cast<long>(wx) * wy * source.rgb[(static_cast<std::size_t>(sy) * n + sx) * 3 + c];
+                    }
+                long area = static_cast<long>(n) * n;
+                out.rgb[(static_cast<std::size_t>(y) * size + x) * 3 + c] = static_cast<std::uint8_t>((sum + area / 2) / area);
+            }
+    return out;
+}
+
+bool write_icons(const std::string& dir, const art::Palette& pal, std::string& err) {
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    trelloquin::Picture icon = icon_picture(art::make_icon(), pal);
+    for (int size : kIconSizes) {
+        trelloquin::Picture sized = size >= icon.width && size % icon.width == 0
+                                        ? trelloquin::scale_picture(icon, size, size)  // whole factors: sharp
+                                        : shrink(icon, size);
+        std::string path = dir + "/trelloquin-" + std::to_string(size) + ".png";
+        if (!trelloquin::write_png(path, sized, &err)) {
+            err = path + ": " + err;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -15,7 +75,7 @@ int main(int argc, char** argv) {
     const art::Palette pal = art::make_palette();
     std::string err;
     if (!art::write_bmp(dir + "/all.bmp", art::make_character_sheet(), pal, err) ||
-        !art::write_bmp(dir + "/screen.bmp", art::make_playfield(), pal, err)) {
+        !art::write_bmp(dir + "/screen.bmp", art::make_playfield(), pal, err) || !write_icons(dir + "/icons", pal, err)) {
         std::fprintf(stderr, "make_art: %s\n", err.c_str());
         return 1;
     }

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -57,6 +59,10 @@ struct Machine {
   // DOS files
   std::array<std::FILE*, kMaxFiles> files{};
   std::array<bool, kMaxFiles> at_end{};  // past the last byte: every read gives -1 without asking the file
+  // what the display shows: a generation bumped at every change, and when each row changed
+  std::uint64_t generation = 1;
+  std::uint64_t all_rows_changed = 1;  // a change of every row at once (mode, colours, scrolling)
+  std::array<std::uint64_t, kPictureRows> row_changed{};
 };
 
 std::unique_ptr<std::uint8_t[]> memory_storage = std::make_unique<std::uint8_t[]>(kMemorySize);
@@ -71,12 +77,89 @@ std::uint32_t linear(std::uint16_t segment, std::uint16_t offset) {
   return ((static_cast<std::uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);
 }
 
+// ---- change tracking: which picture rows a change touches ----
+
+constexpr std::uint32_t kMode13Start = 0xA0000, kMode13Bytes = 64000;
+constexpr std::uint32_t kB800Start = 0xB8000;
+constexpr std::uint32_t kTextPageBytes = 80 * 25 * 2;
+constexpr std::uint32_t kMode6Bank = 0x2000, kMode6BankBytes = 100 * 80;
+
+void mark_all_rows() { m->all_rows_changed = ++m->generation; }
+
+// Stamps picture rows first, first + step, ... up to last as changed.
+void mark_rows(int first, int last, int step = 1) {
+  ++m->generation;
+  for (int row = std::max(first, 0); row <= last && row < kPictureRows; row += step) m->row_changed[row] = m->generation;
+}
+
+// Marks the rows that bytes [from, to) of a window's own offsets show, where a row is
+// `row_bytes` bytes and stands for picture rows row * scale ... row * scale + span - 1.
+void mark_window(std::uint32_t from, std::uint32_t to, std::uint32_t size, std::uint32_t row_bytes, int scale,
+                 int offset_row, int span) {
+  to = std::min(to, size);
+  if (from >= to) return;
+  int first = static_cast<int>(from / row_bytes) * scale + offset_row;
+  int last = static_cast<int>((to - 1) / row_bytes) * scale + offset_row;
+  if (span == 1) {
+    mark_rows(first, last, scale);
+  } else {
+    mark_rows(first, last + span - 1);
+  }
+}
+
+// Marks the picture rows that `count` bytes of memory at linear `address` show in the mode.
+void mark_memory(std::uint32_t address, std::uint32_t count) {
+  std::uint32_t end = address + count;
+  if (m->mode == 0x13) {
+    if (end <= kMode13Start || address >= kMode13Start + kMode13Bytes) return;
+    std::uint32_t from = address > kMode13Start ? address - kMode13Start : 0;
+    mark_window(from, end - kMode13Start, kMode13Bytes, 320, 1, 0, 1);
+    return;
+  }
+  if (end <= kB800Start || address >= kB800Start + 0x4000) return;
+  std::uint32_t from = address > kB800Start ? address - kB800Start : 0, to = end - kB800Start;
+  if (m->mode == 6) {  // even rows in the first bank, odd rows in the second
+    mark_window(from, to, kMode6BankBytes, 80, 2, 0, 1);
+    if (to > kMode6Bank) mark_window(from > kMode6Bank ? from - kMode6Bank : 0, to - kMode6Bank, kMode6BankBytes, 80, 2, 1, 1);
+  } else {
+    mark_window(from, to, kTextPageBytes, 160, 8, 0, 8);  // a text row is eight picture rows
+  }
+}
+
+// Watches the text cursor across a BIOS or DOS call: where it moved, both cells change.
+class CursorWatch {
+ public:
+  CursorWatch() : row_(m->cursor_row), column_(m->cursor_column) {}
+  ~CursorWatch() {
+    if (row_ == m->cursor_row && column_ == m->cursor_column) return;
+    if (m->mode == 6 || m->mode == 0x13) return;  // only the text modes show a cursor
+    mark_rows(row_ * 8, row_ * 8 + 7);
+    mark_rows(m->cursor_row * 8, m->cursor_row * 8 + 7);
+  }
+  CursorWatch(const CursorWatch&) = delete;
+  CursorWatch& operator=(const CursorWatch&) = delete;
+
+ private:
+  int row_, column_;
+};
+
 // Advances the clock; the host runs when its deadline has come.
 inline void advance(EmuTime cycles) {
   m->now += cycles;
   if (m->now >= m->deadline && m->config.host != nullptr) {
     m->deadline = m->config.host->on_time(m->now);
   }
+}
+
+bool regular_file(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 void close_all_files() {
@@ -119,8 +202,10 @@ void put_cell(int row, int column, std::uint8_t ch, int attribute) {
     std::uint8_t* cell = video(kColourTextSegment, static_cast<std::uint32_t>((row * 80 + column) * 2));
     cell[0] = ch;
     if (attribute >= 0) cell[1] = static_cast<std::uint8_t>(attribute);
+    mark_rows(row * 8, row * 8 + 7);
     return;
   }
+  mark_rows(row * 8, row * 8 + 7);
   const std::uint8_t* glyph = &m->memory[linear(kFontSegment, kFontOffset) + (ch & 0x7F) * 8u];
   for (int r = 0; r < 8; ++r) {
     int y = row * 8 + r;
@@ -139,7 +224,9 @@ void blank_cell(int row, int column, std::uint8_t attribute) {
     put_cell(row, column, ' ', attribute);
   } else if (m->mode == 6) {
     for (int r = 0; r < 8; ++r) *video(kColourTextSegment, mode6_offset(row * 8 + r, column)) = 0;
+    mark_rows(row * 8, row * 8 + 7);
   } else {
+    mark_rows(row * 8, row * 8 + 7);
     for (int r = 0; r < 8; ++r) {
       std::memset(video(kGraphicsSegment, static_cast<std::uint32_t>((row * 8 + r) * 320 + column * 8)), 0, 8);
     }
@@ -148,6 +235,7 @@ void blank_cell(int row, int column, std::uint8_t attribute) {
 
 // Moves the screen up one text row and blanks the bottom row.
 void scroll_up() {
+  mark_all_rows();
   if (text_mode(m->mode)) {
     std::uint8_t* cells = video(kColourTextSegment, 0);
     std::memmove(cells, cells + 160, 24 * 160);
@@ -245,6 +333,7 @@ void pc_power_on(const PcConfig& config) {
     cells[2 * i + 1] = 7;
   }
   load_default_dac();
+  mark_all_rows();
 }
 
 void pc_detach_host() { m->config.host = nullptr; }
@@ -273,11 +362,31 @@ int pc_keys_waiting() { return m->key_count; }
 void pc_set_poll_hook(PollHook hook) { m->poll_hook = hook; }
 void pc_set_port_trace(PortTrace trace) { m->port_trace = trace; }
 
+bool find_file(const std::filesystem::path& directory, std::string_view name, std::filesystem::path& found) {
+  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return false;
+  found = directory / name;
+  if (regular_file(found)) return true;
+  // as DOS found names, whatever their letter case; of several, the first in byte order
+  std::error_code error;
+  std::string best;
+  for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    std::string candidate = entry.path().filename().string();
+    if (same_letters(candidate, name) && (best.empty() || candidate < best) && regular_file(entry.path())) {
+      best = candidate;
+    }
+  }
+  if (best.empty()) return false;
+  found = directory / best;
+  return true;
+}
+
 // ---- memory ------------------------------------------------------------------
 
 void poke_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
   std::uint32_t address = linear(segment, offset);
-  if (address < kRomStart) m->memory[address] = value;
+  if (address >= kRomStart || m->memory[address] == value) return;
+  m->memory[address] = value;
+  if (address >= kMode13Start) mark_memory(address, 1);
 }
 
 std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset) { return m->memory[linear(segment, offset)]; }
@@ -289,6 +398,7 @@ void copy_far_bytes(std::uint16_t count, FarPtr source, FarPtr destination) {
                    from + count <= kMemorySize && to + count <= kRomStart;
   if (in_bounds) {
     std::memmove(&m->memory[to], &m->memory[from], count);
+    if (to + count > kMode13Start) mark_memory(to, count);
     return;
   }
   // Offsets wrap within their segments, byte by byte, as the processor would.
@@ -317,15 +427,21 @@ void port_write(std::uint16_t port, std::uint8_t value) {
     case 0x42: timer_data(value); break;
     case 0x43: timer_control(value); break;
     case 0x61: m->port61 = value; update_speaker(); break;
-    case 0x3C6: m->pixel_mask = value; break;
+    case 0x3C6:
+      if (m->pixel_mask != value) mark_all_rows();
+      m->pixel_mask = value;
+      break;
     case 0x3C8: m->dac_index = value; m->dac_component = 0; break;
-    case 0x3C9:
-      m->dac[m->dac_index * 3 + m->dac_component] = value & 0x3F;
+    case 0x3C9: {
+      std::uint8_t& component = m->dac[m->dac_index * 3 + m->dac_component];
+      if (component != (value & 0x3F)) mark_all_rows();
+      component = value & 0x3F;
       if (++m->dac_component == 3) {
         m->dac_component = 0;
         m->dac_index = (m->dac_index + 1) & 0xFF;
       }
       break;
+    }
     default: break;
   }
 }
@@ -415,6 +531,7 @@ void set_video_mode(int mode) {
   m->cursor_row = m->cursor_column = 0;
   load_default_dac();
   read_video_mode();
+  mark_all_rows();
 }
 
 void read_video_mode() {
@@ -425,6 +542,7 @@ void read_video_mode() {
 }
 
 void set_cursor(int row, int column) {
+  CursorWatch watch;
   m->cursor_row = row < 0 ? 0 : (row > 24 ? 24 : row);
   int last = columns_of(m->mode) - 1;
   m->cursor_column = column < 0 ? 0 : (column > last ? last : column);
@@ -440,6 +558,7 @@ void clear_text_window() {
 }
 
 void write_coloured(const char* text, std::uint8_t attribute) {
+  CursorWatch watch;
   for (; *text != '\0'; ++text) {
     put_cell(m->cursor_row, m->cursor_column, static_cast<std::uint8_t>(*text), attribute);
     advance_cursor();
@@ -447,15 +566,18 @@ void write_coloured(const char* text, std::uint8_t attribute) {
 }
 
 int pc_video_mode() { return m->mode; }
+std::uint64_t pc_display_generation() { return m->generation; }
+std::uint64_t pc_row_generation(int row) {
+  return row >= 0 && row < kPictureRows ? std::max(m->row_changed[row], m->all_rows_changed) : m->generation;
+}
 int pc_cursor_row() { return m->cursor_row; }
 int pc_cursor_column() { return m->cursor_column; }
 
 // ---- DOS ---------------------------------------------------------------------
 
 FileHandle open_file(const char* name) {
-  std::filesystem::path path = m->config.directory / name;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  std::filesystem::path path;
+  if (!find_file(m->config.directory, name, path)) return -1;
   for (int i = 0; i < kMaxFiles; ++i) {
     if (m->files[i] == nullptr) {
       m->files[i] = std::fopen(path.c_str(), "rb");
@@ -481,6 +603,7 @@ void close_file(FileHandle file) {
 }
 
 void write_console(const char* text) {
+  CursorWatch watch;
   std::string out;
   for (; *text != '\0'; ++text) {
     auto ch = static_cast<std::uint8_t>(*text);

@@ -101,6 +101,10 @@ int pc_keys_waiting();
 // Called at every keyboard poll, before the buffer is read (harness instrumentation).
 using PollHook = void (*)(EmuTime now);
 void pc_set_poll_hook(PollHook hook);
+// The file `name` in `directory`, found as DOS finds names, whatever their letter case:
+// the exact name first, else of the names that differ only in case the first in byte order.
+// Names with a path in them are never found.
+bool find_file(const std::filesystem::path& directory, std::string_view name, std::filesystem::path& found);
 // Called at every port write (test instrumentation).
 using PortTrace = void (*)(std::uint16_t port, std::uint8_t value);
 void pc_set_port_trace(PortTrace trace);
@@ -143,6 +147,15 @@ void write_coloured(const char* text, std::uint8_t attribute);
 int pc_video_mode();  // the mode the adapter shows
 int pc_cursor_row();
 int pc_cursor_column();
+
+// ---- what the display shows: change tracking for the hosts ------------------
+// Every change to what the display shows (video memory in view, the colour registers, the
+// pixel mask, the mode, the text cursor's place) bumps a generation and stamps the picture
+// rows it touched, so a host knows at no cost whether, and where, to draw again. The text
+// cursor's blink is a matter of time alone: hosts follow its phase themselves.
+constexpr int kPictureRows = 200;  // rows of the picture in every mode
+std::uint64_t pc_display_generation();
+std::uint64_t pc_row_generation(int row);  // when picture row 0-199 last changed
 
 // ---- DOS ---------------------------------------------------------------------
 

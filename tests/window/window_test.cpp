@@ -228,7 +228,7 @@ class WindowTest : public ::testing::Test {
     env.push_back("DISPLAY=" + display_);
     env.push_back("WAYLAND_DISPLAY");
     env.push_back("SDL_VIDEODRIVER=x11");
-    env.push_back("LSAN_OPTIONS=suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS);
+    env.push_back("LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS);
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("SDL_AUDIODRIVER", 0) == 0; })) {
       env.push_back("SDL_AUDIODRIVER=dummy");
     }
@@ -321,16 +321,20 @@ TEST_F(WindowTest, TitleScreenFillsAFourByThreeFrameAndKeepsItWhenResized) {
   EXPECT_TRUE(game_.pid > 0 && waitpid(game_.pid, nullptr, WNOHANG) == 0) << "F12 must not reach the program";
 }
 
-// Esc at the title, closing the window, and SIGTERM all end the program as the player
-// leaving: the farewell report on stdout, byte for byte as the headless machine gives it.
-// One test each, so each way has its own time limit and its own report.
-enum class WayOut { kEsc, kCloseWindow, kSigterm };
+// Esc at the title, closing the window, SIGTERM, and the window or the display taken away
+// from outside all end the program as the player leaving: the farewell report on stdout,
+// byte for byte as the headless machine gives it. One test each, so each way has its own
+// time limit and its own report.
+enum class WayOut { kEsc, kCloseWindow, kSigterm, kWindowDestroyed, kClientKilled, kDisplayLost };
 
 const char* way_name(WayOut way) {
   switch (way) {
     case WayOut::kEsc: return "Esc";
     case WayOut::kCloseWindow: return "CloseWindow";
     case WayOut::kSigterm: return "Sigterm";
+    case WayOut::kWindowDestroyed: return "WindowDestroyed";
+    case WayOut::kClientKilled: return "ClientKilled";
+    case WayOut::kDisplayLost: return "DisplayLost";
   }
   return "Unknown";
 }
@@ -351,25 +355,82 @@ TEST_P(WindowWayOutTest, GivesTheFarewellAndStatusZero) {
     case WayOut::kSigterm:
       ::kill(game_.pid, SIGTERM);
       break;
+    case WayOut::kWindowDestroyed:
+      x_action(std::string(TRELLOQUIN_CLOSE_WINDOW) + " --destroy " + window_);
+      break;
+    case WayOut::kClientKilled:  // the X server drops the game's connection
+      x_action("xdotool windowkill " + window_);
+      break;
+    case WayOut::kDisplayLost:
+      ::kill(x_server_.pid, SIGTERM);
+      break;
   }
   ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << "still running; stderr: " << slurp(dir_ / "stderr");
   EXPECT_EQ(game_.status, 0) << slurp(dir_ / "stderr");
   EXPECT_EQ(slurp(dir_ / "stdout"), expected().farewell_output);
+  EXPECT_EQ(slurp(dir_ / "stderr").find("X Error"), std::string::npos) << slurp(dir_ / "stderr");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWay, WindowWayOutTest,
-                         ::testing::Values(WayOut::kEsc, WayOut::kCloseWindow, WayOut::kSigterm),
+                         ::testing::Values(WayOut::kEsc, WayOut::kCloseWindow, WayOut::kSigterm, WayOut::kWindowDestroyed,
+                                           WayOut::kClientKilled, WayOut::kDisplayLost),
                          [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(way_name(info.param)); });
 
+// No display at all, as a player meets it (no video driver chosen: SDL would fall back to
+// one that shows nothing), and with the X driver asked for by name.
 TEST_F(WindowTest, NoDisplayIsStatus69WithOneLine) {
-  game_ = spawn({TRELLOQUIN_WINDOW},
-                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11", "LSAN_OPTIONS=suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS}, dir_, dir_ / "stdout",
-                dir_ / "stderr");
+  for (const char* driver : {"SDL_VIDEODRIVER", "SDL_VIDEODRIVER=x11"}) {
+    game_ = spawn({TRELLOQUIN_WINDOW},
+                  {"DISPLAY", "WAYLAND_DISPLAY", driver, "XDG_RUNTIME_DIR", "LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS},
+                  dir_, dir_ / "stdout", dir_ / "stderr");
+    ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << driver;
+    EXPECT_EQ(game_.status, 69) << driver;
+    std::string err = slurp(dir_ / "stderr");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << driver << ": " << err;
+    EXPECT_EQ(err.rfind("trelloquin: no display", 0), 0u) << driver << ": " << err;
+    EXPECT_EQ(slurp(dir_ / "stdout"), "") << driver;
+  }
+}
+
+// Without a sound card the audio libraries have plenty to say; the player hears only the
+// game's own line (or nothing, where the machine has a sound server after all).
+TEST_F(WindowTest, NoSoundCardIsTheGamesOwnLineAlone) {
+  start_game({"SDL_AUDIODRIVER", "AUDIODEV=hw:99", "XDG_RUNTIME_DIR"});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("Escape");
   ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
-  EXPECT_EQ(game_.status, 69);
-  std::string err = slurp(dir_ / "stderr");
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("display"), std::string::npos) << err;
+  EXPECT_EQ(game_.status, 0);
+  std::istringstream err(slurp(dir_ / "stderr"));
+  for (std::string line; std::getline(err, line);) EXPECT_EQ(line.rfind("trelloquin: no sound (", 0), 0u) << line;
+}
+
+// Started in a folder without pictures, the game plays with those of the folder that
+// TRELLOQUIN_PICTURES names; a name that is no folder is "cannot open", status 5, and a
+// line on stderr that says why.
+TEST_F(WindowTest, PicturesComeFromTheFolderTheVariableNames) {
+  if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
+  fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  for (const char* picture : {"all.bmp", "screen.bmp"}) fs::rename(dir_ / picture, elsewhere / picture);
+  struct Case {
+    std::string folder;
+    int status;
+    std::string output_end;
+  };
+  const Case cases[] = {{elsewhere.string(), 0, "Thanks for playing!!\r\n\r\n"}, {"/no/such/folder", 5, "cannot open"}};
+  for (const Case& c : cases) {
+    start_game({"TRELLOQUIN_PICTURES=" + c.folder});
+    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+    key("space");  // the line-up loads the pictures
+    std::this_thread::sleep_for(2s);
+    key("Escape");
+    ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << c.folder;
+    EXPECT_EQ(game_.status, c.status) << c.folder;
+    std::string out = slurp(dir_ / "stdout"), err = slurp(dir_ / "stderr");
+    EXPECT_TRUE(out.size() >= c.output_end.size() && out.ends_with(c.output_end)) << c.folder << ": " << out;
+    EXPECT_EQ(err.find("TRELLOQUIN_PICTURES names no folder") != std::string::npos, c.status == 5) << err;
+    window_.clear();
+  }
 }
 
 // The whole game's sound through SDL's file audio driver: tones at the pitches the

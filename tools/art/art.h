@@ -143,4 +143,12 @@ int isqrt(long long v);
 Image make_character_sheet();      // all.bmp
 Image make_playfield();            // screen.bmp
 
+// The icon at its own size, 64x64 on the same palette; a desktop's other sizes are scaled
+// from it.
+struct IconImage {
+    static constexpr int kSize = 64;
+    std::vector<std::uint8_t> px;  // kSize x kSize palette indices, rows from the top
+};
+IconImage make_icon();
+
 }  // namespace art

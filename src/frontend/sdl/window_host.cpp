@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "frontend/png_image.h"
+#include "frontend/sdl/x11_guard.h"
 
 namespace trelloquin {
 
@@ -102,6 +103,9 @@ bool WindowHost::handle_event(const SDL_Event& event, EmuTime now) {
   switch (event.type) {
     case SDL_QUIT:
       stop_requested = 1;  // the window was closed: the player leaves
+      return false;
+    case SDL_SYSWMEVENT:
+      if (x11_window_destroyed(event)) stop_requested = 1;  // destroyed from outside: likewise
       return false;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||

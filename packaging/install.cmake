@@ -1,0 +1,56 @@
+# `cmake --install` lays the game out as Linux games are, and `cpack -G DEB` makes a Debian
+# package of the same files: the game, its pictures, a desktop entry with its icon, AppStream
+# metainfo, a man page, and the README and licence.
+set(TRELLOQUIN_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/trelloquin)
+
+install(TARGETS trelloquin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES data/all.bmp data/screen.bmp DESTINATION ${CMAKE_INSTALL_DATADIR}/trelloquin)
+configure_file(packaging/${TRELLOQUIN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.desktop @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES data/icons/trelloquin-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${TRELLOQUIN_APP_ID}.png)
+endforeach()
+configure_file(packaging/${TRELLOQUIN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The man page and the changelog go compressed, without a time stamp in the gzip header.
+set(compressed)
+foreach(file trelloquin.6 changelog)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${file}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/${file} ${CMAKE_BINARY_DIR}/packaging/${file}
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${file}
+    COMMENT "Compressing ${file}")
+  list(APPEND compressed ${CMAKE_BINARY_DIR}/packaging/${file}.gz)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${compressed})
+install(FILES ${CMAKE_BINARY_DIR}/packaging/trelloquin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES README.md LICENSE packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${TRELLOQUIN_DOCDIR})
+
+# The Debian package: trelloquin_VERSION_ARCH.deb, its dependencies read off the binary.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME trelloquin)
+set(CPACK_PACKAGE_VENDOR "The Trelloquin developers")
+set(CPACK_PACKAGE_CONTACT "The Trelloquin developers <trelloquin@users.noreply.github.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shoot the crooks, spare the folk: a 1995 DOS reflex game")
+# Debian's description: lines under 80 characters, paragraphs apart by a lone full stop.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Villains and bystanders rise into five numbered boxes. Shoot the villains"
+  "with the keys 1 to 5 before they have risen fully, and spare the"
+  "bystanders; three misses end the game, and the more you score, the faster"
+  "they rise."
+  "."
+  "Trelloquin is a small 1995 MS-DOS reflex game, brought to today's desktop"
+  "as it always played: it runs on a small emulated PC of its own, with the"
+  "original's 256-colour and two-colour displays and the PC speaker's tones,"
+  "in a window that keeps the old monitor's 4:3 shape.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TRELLOQUIN_HOMEPAGE})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+include(CPack)
