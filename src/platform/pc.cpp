@@ -590,7 +590,7 @@ FileHandle open_file(const char* name) {
 
 int read_byte(FileHandle file) {
   if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr || m->at_end[file]) return -1;
-  int c = std::getc(m->files[file]);
+  int c = getc_unlocked(m->files[file]);  // only the program's thread reads its files
   if (c != EOF) return c;
   m->at_end[file] = true;
   return -1;
