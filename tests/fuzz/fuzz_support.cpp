@@ -1,8 +1,10 @@
 // The fuzz targets' shared pieces.
 #include "fuzz_support.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -11,17 +13,31 @@ namespace trelloquin::fuzz {
 
 namespace {
 
-std::filesystem::path make_scratch_dir() {
+constexpr char kScratchPrefix[] = "trelloquin-fuzz-";
+
+// Scratch folders of fuzzers that are gone (a crash skips the clean-up at exit).
+void remove_stale_scratch_dirs(const std::filesystem::path& base) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(kScratchPrefix, 0) != 0) continue;
+    std::string pid = name.substr(sizeof kScratchPrefix - 1);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove_all(entry.path(), error);
+    }
+  }
+}
+
+// Made once and never destroyed, so that the clean-up at exit can still name it.
+const std::filesystem::path* make_scratch_dir() {
   std::error_code error;
   std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
                                    ? std::filesystem::path("/dev/shm")
                                    : std::filesystem::temp_directory_path();
-  std::filesystem::path dir = base / ("trelloquin-fuzz-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch_dir(), ignored);
-  });
+  remove_stale_scratch_dirs(base);
+  auto* dir = new std::filesystem::path(base / (kScratchPrefix + std::to_string(::getpid())));
+  std::filesystem::create_directories(*dir);
   return dir;
 }
 
@@ -30,8 +46,15 @@ std::filesystem::path make_scratch_dir() {
 void broken(const std::string& what) { throw PropertyBroken(what); }
 
 const std::filesystem::path& scratch_dir() {
-  static const std::filesystem::path dir = make_scratch_dir();
-  return dir;
+  static const std::filesystem::path* dir = [] {
+    const std::filesystem::path* made = make_scratch_dir();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(scratch_dir(), ignored);
+    });
+    return made;
+  }();
+  return *dir;
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
