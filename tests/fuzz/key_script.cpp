@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/headless/headless.h"
+#include "frontend/key_script.h"
 #include "fuzz_support.h"
 
 namespace trelloquin::fuzz {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -34,7 +33,7 @@ class HeadlessHost final : public PcHost {
     result_.shots.resize(config_.shot_times_ms.size());
     for (std::size_t i = 0; i < result_.shots.size(); ++i) result_.shots[i].ms = config_.shot_times_ms[i];
     if (config_.until_ms) until_ = pc_time_at_ms(*config_.until_ms);
-    if (config_.realtime) pacer_ = std::make_unique<Pacer>(pc_cycles_per_second());
+    if (config_.realtime) pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), Pacer::Clock::duration{}, Pacer::thread_sleep());
   }
 
   EmuTime on_time(EmuTime now) override {
@@ -43,7 +42,7 @@ class HeadlessHost final : public PcHost {
     }
     while (next_shot_ < shot_order_.size() && shot_order_[next_shot_].first <= now) take_shot(now);
     if (now >= until_) throw MachineHalt{kHaltStatus};
-    if (pacer_) pacer_->wait_for(now);
+    if (pacer_) pacer_->pace(now);
     return next_deadline(now);
   }
 
@@ -147,85 +146,7 @@ HeadlessHost* current_host = nullptr;
 
 void poll_hook(EmuTime now) { current_host->on_poll(now); }
 
-struct KeyName {
-  const char* name;
-  KeyStroke key;
-};
-
-constexpr KeyName kKeyNames[] = {
-    {"Esc", {27, scan::kEsc}},          {"Enter", {13, scan::kEnter}},       {"Space", {' ', scan::kSpace}},
-    {"Tab", {9, scan::kTab}},           {"Backspace", {8, scan::kBackspace}}, {"Up", {0, scan::kUp}},
-    {"Down", {0, scan::kDown}},         {"Left", {0, scan::kLeft}},           {"Right", {0, scan::kRight}},
-    {"Home", {0, scan::kHome}},         {"End", {0, scan::kEnd}},             {"PgUp", {0, scan::kPgUp}},
-    {"PgDn", {0, scan::kPgDn}},         {"Ins", {0, scan::kIns}},             {"Del", {0, scan::kDel}},
-    {"Ctrl+Home", {0, scan::kCtrlHome}}, {"Ctrl+End", {0, scan::kCtrlEnd}},   {"Ctrl+Left", {0, scan::kCtrlLeft}},
-    {"Ctrl+Right", {0, scan::kCtrlRight}}, {"F11", {0, scan::kF11}},          {"F12", {0, scan::kF12}},
-};
-
-bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
-
-std::optional<KeyStroke> key_from_name(std::string_view name) {
-  if (name.size() == 1 && name[0] > 32 && name[0] < 127) return KeyStroke{static_cast<std::uint8_t>(name[0]), 0};
-  for (const KeyName& entry : kKeyNames) {
-    if (same_name(name, entry.name)) return entry.key;
-  }
-  if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-    std::string digits(name.substr(1));
-    if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 2) {
-      int n = std::stoi(digits);
-      if (n >= 1 && n <= 10) return KeyStroke{0, static_cast<std::uint8_t>(scan::kF1 + n - 1)};
-    }
-  }
-  return std::nullopt;
-}
-
-bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error) {
-  std::istringstream in{std::string(text)};
-  std::string line;
-  std::vector<ScriptedKey> parsed;
-  for (std::size_t number = 1; std::getline(in, line); ++number) {
-    if (std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string ms_text, name, extra;
-    if (!(words >> ms_text)) continue;  // blank or comment only
-    auto fail = [&](const std::string& why) {
-      if (error != nullptr) *error = "line " + std::to_string(number) + ": " + why;
-      return false;
-    };
-    if (ms_text.find_first_not_of("0123456789") != std::string::npos || ms_text.size() > 12) {
-      return fail("'" + printable_text(ms_text) + "' is not a time in milliseconds");
-    }
-    if (!(words >> name)) return fail("no key after the time");
-    if (words >> extra) return fail("more than one key: '" + printable_text(name + " " + extra) + "'");
-    std::optional<KeyStroke> key = key_from_name(name);
-    if (!key) return fail("unknown key name '" + printable_text(name) + "'");
-    parsed.push_back({std::stoull(ms_text), *key});
-  }
-  keys.insert(keys.end(), parsed.begin(), parsed.end());
-  std::stable_sort(keys.begin(), keys.end(), [](const ScriptedKey& a, const ScriptedKey& b) { return a.ms < b.ms; });
-  return true;
-}
-
-std::string printable_text(std::string_view text) {
-  std::string shown;
-  for (char ch : text) {
-    auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    } else {
-      shown += ch;
-    }
-  }
-  return shown;
-}
 
 HeadlessResult run_headless(const HeadlessConfig& config) {
   HeadlessResult result;

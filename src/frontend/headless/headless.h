@@ -11,15 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/key_script.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
 
 namespace trelloquin {
-
-struct ScriptedKey {
-  std::uint64_t ms;  // emulated milliseconds from program start
-  KeyStroke key;
-};
 
 struct HeadlessConfig {
   std::filesystem::path directory = ".";
@@ -54,13 +50,5 @@ struct HeadlessResult {
 constexpr int kHaltStatus = 124;  // the program was still running at --until
 
 HeadlessResult run_headless(const HeadlessConfig& config);
-
-// A key script line's key: one printable character or a name such as Esc, F5, Ctrl+Home.
-std::optional<KeyStroke> key_from_name(std::string_view name);
-// Parses a key script ("MS KEY" a line, # comments) and adds its keys to `keys`, kept in
-// time order. On error adds nothing, returns false and says why in one line ("line N: ...").
-bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error);
-// Text from outside made fit for a one-line message: control bytes written as \xNN.
-std::string printable_text(std::string_view text);
 
 }  // namespace trelloquin

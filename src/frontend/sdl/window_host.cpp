@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "frontend/png_image.h"
 #include "frontend/sdl/x11_guard.h"
@@ -46,7 +47,9 @@ std::string screenshot_name() {
 
 void WindowHost::start() {
   step_ = std::max<EmuTime>(1, pc_cycles_per_second() / 1000);
-  pacer_ = std::make_unique<Pacer>(pc_cycles_per_second());
+  // the sleep ends early for a host event, so a key typed meanwhile reaches the program at once
+  Pacer::RealTime real{[] { return Pacer::Clock::now(); }, [this](Pacer::Clock::time_point due) { wait_until(due, pacing_at_); }};
+  pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), kMaxLead, std::move(real));
   int hz = video_.refresh_rate();
   refresh_ = std::chrono::duration_cast<Pacer::Clock::duration>(std::chrono::duration<double>(1.0 / hz));
   next_frame_ = Pacer::Clock::now();
@@ -70,13 +73,8 @@ EmuTime WindowHost::on_time(EmuTime now) {
                 static_cast<unsigned long long>(pacer_->stalls_dropped()));
     next_pace_ = now + kPaceTraceMs * step_;
   }
-  Pacer::Clock::time_point due = pacer_->due(now);
-  real = Pacer::Clock::now();
-  if (real > due) {
-    pacer_->wait_for(now);  // behind: carry on at once, and drop a stall
-  } else if (due - real > kMaxLead) {
-    wait_until(due, now);  // well ahead: sleep until real time catches up, or a key comes
-  }
+  pacing_at_ = now;
+  pacer_->pace(now);
   return now + step_;
 }
 

@@ -56,6 +56,7 @@ class WindowHost final : public PcHost {
   std::vector<std::uint8_t> current_;
   Picture picture_;
   EmuTime next_pace_ = 0;
+  EmuTime pacing_at_ = 0;  // the emulated time the pacer is sleeping at
 };
 
 }  // namespace trelloquin

@@ -1,0 +1,120 @@
+// The page's entry points, called from page.js. The program runs inside web_run, which
+// the page awaits: it yields to the browser whenever it is ahead of real time, and the
+// page calls the other entry points meanwhile (never while the program runs).
+#include <emscripten.h>
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flow/main_loop.h"
+#include "frontend/key_script.h"
+#include "frontend/web/input.h"
+#include "frontend/web/web_host.h"
+#include "platform/pc.h"
+
+using namespace trelloquin;
+
+namespace {
+
+WebHost host;
+bool script_ready = false;
+WebHost::Script script;
+char text[512];  // strings from the page: zero-terminated, one after another
+std::string error;
+
+std::vector<std::string> words_of(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < line.size()) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string_view::npos) end = line.size();
+    if (end > start) words.emplace_back(line.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// "MS,MS,..." into the shot times; false on anything else.
+bool parse_times(std::string_view list, std::vector<std::uint64_t>& times) {
+  for (const std::string& word : words_of(list)) {
+    std::uint64_t ms = 0;
+    auto [end, status] = std::from_chars(word.data(), word.data() + word.size(), ms);
+    if (status != std::errc{} || end != word.data() + word.size()) return false;
+    times.push_back(ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Where the page writes the strings it passes (the key's code and value, a key name).
+EMSCRIPTEN_KEEPALIVE char* web_text() { return text; }
+EMSCRIPTEN_KEEPALIVE int web_text_size() { return static_cast<int>(sizeof text); }
+
+// Runs the program once with the words of `arguments` as its command line and returns
+// its exit status. The pictures are in /game. A script prepared before makes it a
+// scripted run.
+EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
+  PcConfig config;
+  config.host = &host;
+  config.directory = "/game";
+  pc_power_on(config);
+  if (script_ready) {
+    host.start_script(std::move(script));
+    script = {};
+    script_ready = false;
+  } else {
+    host.start_play();
+  }
+  int status = run_program(words_of(arguments));
+  host.finish(pc_now());
+  pc_detach_host();
+  return status;
+}
+
+// A keydown: web_text holds its code and its key value. Returns what it meant: 0 nothing
+// (the browser may have it), 1 a key for the program, 2 fullscreen, 3 screenshot.
+EMSCRIPTEN_KEEPALIVE int web_key(int ctrl, int alt, int meta, int alt_graph, int repeat) {
+  std::string_view code(text);
+  std::string_view key(text + code.size() + 1);
+  BrowserKeyState state{ctrl != 0, alt != 0, meta != 0, alt_graph != 0, repeat != 0};
+  PageInput input = map_browser_key(code, key, state);
+  if (input.kind == PageInput::Kind::kKey) host.type(input.key);
+  return static_cast<int>(input.kind);
+}
+
+// The emulated milliseconds since the program started.
+EMSCRIPTEN_KEEPALIVE double web_emulated_ms() { return static_cast<double>(pc_milliseconds(pc_now())); }
+
+// The display mode the program has set: 3 for the text screens.
+EMSCRIPTEN_KEEPALIVE int web_video_mode() { return pc_video_mode(); }
+
+// A tap at (x, y) of the 320x200 picture.
+EMSCRIPTEN_KEEPALIVE void web_tap(double x, double y) { host.type(tap_key(x, y)); }
+
+// A key by its key script name (web_text), for the page's buttons. Returns 0 for an unknown name.
+EMSCRIPTEN_KEEPALIVE int web_type_named() {
+  std::optional<KeyStroke> key = key_from_name(text);
+  if (!key) return 0;
+  host.type(*key);
+  return 1;
+}
+
+// Prepares the next run as a scripted one: a key script in the headless machine's form,
+// shot times as "MS MS ...", and a stop (negative: none). Returns "" or what is wrong.
+EMSCRIPTEN_KEEPALIVE const char* web_prepare_script(const char* keys, const char* shots, double until_ms) {
+  script = {};
+  error.clear();
+  if (!parse_key_script(keys, script.keys, &error)) return error.c_str();
+  if (!parse_times(shots, script.shots_ms)) return (error = "shot times are whole milliseconds").c_str();
+  if (until_ms >= 0) script.until_ms = static_cast<std::uint64_t>(until_ms);
+  script_ready = true;
+  return "";
+}
+
+}  // extern "C"

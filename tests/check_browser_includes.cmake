@@ -1,0 +1,17 @@
+# Fails when a file outside src/frontend/web includes the browser toolchain's headers.
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/tests/*.cpp
+     ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/tools/*.cpp)
+set(offenders "")
+foreach(source ${sources})
+  string(FIND "${source}" "/src/frontend/web/" in_page)
+  if(in_page EQUAL -1)
+    file(STRINGS ${source} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]emscripten")
+    if(hits)
+      list(APPEND offenders "${source}")
+    endif()
+  endif()
+endforeach()
+if(offenders)
+  message(FATAL_ERROR "Browser headers included outside src/frontend/web: ${offenders}")
+endif()
+message(STATUS "Browser headers are included only in src/frontend/web")

@@ -1,0 +1,102 @@
+// The page's keyboard and taps, by the window's rules, on the fields a browser gives.
+#include <gtest/gtest.h>
+
+#include "frontend/web/input.h"
+
+namespace trelloquin {
+namespace {
+
+struct KeyCase {
+  const char* code;
+  const char* key;
+  BrowserKeyState state;
+  PageInput::Kind kind;
+  KeyStroke typed;
+};
+
+constexpr BrowserKeyState kPlain{};
+constexpr BrowserKeyState kCtrl{.ctrl = true};
+constexpr BrowserKeyState kAlt{.alt = true};
+constexpr BrowserKeyState kRepeat{.repeat = true};
+constexpr BrowserKeyState kAltGr{.ctrl = true, .alt = true, .alt_graph = true};
+constexpr auto kKey = PageInput::Kind::kKey;
+constexpr auto kNone = PageInput::Kind::kNone;
+
+TEST(PageKeys, MapAsTheWindowDoes) {
+  const KeyCase cases[] = {
+      // digits by position, whatever the layout puts on the key
+      {"Digit1", "&", kPlain, kKey, {'1', 0}},
+      {"Digit2", "\xC3\xA9", kPlain, kKey, {'2', 0}},  // AZERTY's "é" key
+      {"Digit0", ")", kPlain, kKey, {'0', 0}},
+      {"Numpad3", "3", kPlain, kKey, {'3', 0}},
+      {"Digit5", "5", kCtrl, kKey, {'5', 0}},
+      {"", "4", kPlain, kKey, {'4', 0}},  // a virtual keyboard that names no key
+      // the keypad without Num Lock
+      {"Numpad8", "ArrowUp", kPlain, kKey, {0, scan::kUp}},
+      {"Numpad1", "End", kPlain, kKey, {0, scan::kEnd}},
+      {"NumpadDecimal", "Delete", kPlain, kKey, {0, scan::kDel}},
+      {"NumpadDecimal", ",", kPlain, kKey, {',', 0}},
+      {"Numpad5", "Clear", kPlain, kNone, {0, 0}},
+      // characters by layout
+      {"KeyQ", "a", kPlain, kKey, {'a', 0}},
+      {"KeyM", "?", kPlain, kKey, {'?', 0}},
+      {"Space", " ", kPlain, kKey, {' ', scan::kSpace}},
+      {"KeyQ", "@", kAltGr, kKey, {'@', 0}},
+      {"KeyA", "a", kAlt, kKey, {'a', 0}},
+      {"BracketLeft", "\xC3\xBC", kPlain, kKey, {0, 0}},  // a character the PC does not have
+      {"KeyC", "c", kCtrl, kNone, {0, 0}},  // the browser's shortcut
+      {"BracketLeft", "Dead", kPlain, kNone, {0, 0}},
+      {"ShiftLeft", "Shift", kPlain, kNone, {0, 0}},
+      {"", "Unidentified", kPlain, kNone, {0, 0}},
+      // keys without a character
+      {"Escape", "Escape", kPlain, kKey, {27, scan::kEsc}},
+      {"Enter", "Enter", kPlain, kKey, {13, scan::kEnter}},
+      {"NumpadEnter", "Enter", kPlain, kKey, {13, scan::kEnter}},
+      {"Tab", "Tab", kPlain, kKey, {9, scan::kTab}},
+      {"Backspace", "Backspace", kPlain, kKey, {8, scan::kBackspace}},
+      {"ArrowLeft", "ArrowLeft", kPlain, kKey, {0, scan::kLeft}},
+      {"ArrowLeft", "ArrowLeft", kCtrl, kKey, {0, scan::kCtrlLeft}},
+      {"Home", "Home", kCtrl, kKey, {0, scan::kCtrlHome}},
+      {"PageDown", "PageDown", kPlain, kKey, {0, scan::kPgDn}},
+      {"F1", "F1", kPlain, kKey, {0, scan::kF1}},
+      {"F10", "F10", kPlain, kKey, {0, scan::kF10}},
+      {"F13", "F13", kPlain, kNone, {0, 0}},
+      // the page's own
+      {"F11", "F11", kPlain, PageInput::Kind::kToggleFullscreen, {0, 0}},
+      {"Enter", "Enter", kAlt, PageInput::Kind::kToggleFullscreen, {0, 0}},
+      {"F12", "F12", kPlain, PageInput::Kind::kScreenshot, {0, 0}},
+      {"F11", "F11", kRepeat, kNone, {0, 0}},
+      {"F12", "F12", kRepeat, kNone, {0, 0}},
+  };
+  for (const KeyCase& c : cases) {
+    PageInput input = map_browser_key(c.code, c.key, c.state);
+    EXPECT_EQ(input.kind, c.kind) << c.code << " " << c.key;
+    EXPECT_EQ(input.key.ascii, c.typed.ascii) << c.code << " " << c.key;
+    EXPECT_EQ(input.key.scan, c.typed.scan) << c.code << " " << c.key;
+  }
+}
+
+TEST(PageTaps, BoxesAndTheirPlaquesShootEverywhereElseIsSpace) {
+  struct Case {
+    double x, y;
+    std::uint8_t ascii;
+  };
+  const Case cases[] = {
+      {158, 100, '3'},    // inside box 3
+      {284, 49, '5'},     // the plaque of box 5
+      {2, 39, '1'},       // box 1's top-left corner of the band
+      {61.9, 136.9, '1'}, // and its bottom-right
+      {62.5, 100, ' '},   // the post between boxes 1 and 2
+      {100, 38.5, ' '},   // above the plaques
+      {100, 137, ' '},    // the counter below the boxes
+      {319.5, 100, ' '},  // right of box 5
+  };
+  for (const Case& c : cases) {
+    KeyStroke key = tap_key(c.x, c.y);
+    EXPECT_EQ(key.ascii, c.ascii) << c.x << "," << c.y;
+    EXPECT_EQ(key.scan, c.ascii == ' ' ? scan::kSpace : 0) << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
+}  // namespace trelloquin
