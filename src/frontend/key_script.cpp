@@ -93,21 +93,24 @@ bool parse_key_line(std::string_view line, std::optional<ScriptedKey>& key, std:
     return false;
   };
   std::string_view ms_text = words[0];
-  if (!all_digits(ms_text) || ms_text.size() > 12) return fail("'" + std::string(ms_text) + "' is not a time in milliseconds");
+  if (!all_digits(ms_text) || ms_text.size() > 12) return fail(quoted_text(ms_text) + " is not a time in milliseconds");
   if (words.size() < 2) return fail("no key after the time");
-  if (words.size() > 2) return fail("more than one key: '" + std::string(words[1]) + " " + std::string(words[2]) + "'");
+  if (words.size() > 2) {
+    return fail("more than one key: " + quoted_text(std::string(words[1]) + " " + std::string(words[2])));
+  }
   if (same_name(words[1], kLeave)) {
     key = ScriptedKey{number(ms_text), {0, 0}, true};
     return true;
   }
   std::optional<KeyStroke> stroke = key_from_name(words[1]);
-  if (!stroke) return fail("unknown key name '" + std::string(words[1]) + "'");
+  if (!stroke) return fail("unknown key name " + quoted_text(words[1]));
   key = ScriptedKey{number(ms_text), *stroke};
   return true;
 }
 
 bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error) {
-  int number_of_line = 0;
+  std::size_t number_of_line = 0;
+  std::vector<ScriptedKey> parsed;
   while (!text.empty()) {
     std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -120,10 +123,32 @@ bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std
       if (error != nullptr) *error = "line " + std::to_string(number_of_line) + ": " + why;
       return false;
     }
-    if (key) keys.push_back(*key);
+    if (key) parsed.push_back(*key);
   }
+  keys.insert(keys.end(), parsed.begin(), parsed.end());
   std::stable_sort(keys.begin(), keys.end(), [](const ScriptedKey& a, const ScriptedKey& b) { return a.ms < b.ms; });
   return true;
+}
+
+std::string quoted_text(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted += printable_text(text);
+  quoted += '\'';
+  return quoted;
+}
+
+std::string printable_text(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (char ch : text) {
+    auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    } else {
+      shown += ch;
+    }
+  }
+  return shown;
 }
 
 }  // namespace trelloquin

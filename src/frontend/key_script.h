@@ -29,7 +29,12 @@ std::string key_name(const ScriptedKey& key);
 // One line of a key script, its comment already cut off: "MS KEY", "MS Leave", or blank
 // (no key). On error returns false and says why.
 bool parse_key_line(std::string_view line, std::optional<ScriptedKey>& key, std::string* error);
-// Parses a key script ("MS KEY" a line, # comments). On error returns false and says why.
+// Parses a key script ("MS KEY" a line, # comments) and adds its keys to `keys`, kept in
+// time order. On error adds nothing, returns false and says why in one line ("line N: ...").
 bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error);
+// Text from outside made fit for a one-line message: control bytes written as \xNN.
+std::string printable_text(std::string_view text);
+// The same between single quotes.
+std::string quoted_text(std::string_view text);
 
 }  // namespace trelloquin

@@ -67,21 +67,21 @@ std::string read_line(Reading& reading, std::string_view line) {
   auto [name, value] = name_and_value(line);
   int header = name == "arguments" ? 0 : name == "speed" ? 1 : name == "clock" ? 2 : -1;
   if (header >= 0) {
-    if (reading.header_done) return "'" + std::string(name) + "' after the first key: the header comes first";
-    if (reading.named[static_cast<std::size_t>(header)]) return "a second '" + std::string(name) + "' line";
+    if (reading.header_done) return quoted_text(name) + " after the first key: the header comes first";
+    if (reading.named[static_cast<std::size_t>(header)]) return "a second " + quoted_text(name) + " line";
     reading.named[static_cast<std::size_t>(header)] = true;
     std::uint64_t number = 0;
     switch (header) {
       case 0: replay.arguments = words(value); return {};
       case 1:
         if (!whole_number(value, 9, kMaxSpeed, number) || number == 0) {
-          return "speed '" + std::string(value) + "' is not a machine speed (1 to 100000000 readings a second)";
+          return "speed " + quoted_text(value) + " is not a machine speed (1 to 100000000 readings a second)";
         }
         replay.readings_per_second = static_cast<std::uint32_t>(number);
         return {};
       default:
         if (!parse_time_of_day(value, replay.clock_start_seconds, replay.clock_start_micros)) {
-          return "clock '" + std::string(value) + "' is not a time of day HH:MM:SS.ffffff";
+          return "clock " + quoted_text(value) + " is not a time of day HH:MM:SS.ffffff";
         }
         return {};
     }
@@ -89,7 +89,7 @@ std::string read_line(Reading& reading, std::string_view line) {
   std::uint64_t last = replay.keys.empty() ? 0 : replay.keys.back().ms;
   if (name == "end") {
     if (!whole_number(value, 12, kMaxScriptMs, replay.end_ms)) {
-      return "end '" + std::string(value) + "' is not a time in milliseconds";
+      return "end " + quoted_text(value) + " is not a time in milliseconds";
     }
     if (replay.end_ms <= last && !replay.keys.empty()) return "the end comes before the last key's millisecond";
     reading.ended = true;
@@ -193,7 +193,7 @@ bool parse_replay(std::string_view text, Replay& replay, std::string* error) {
       if (line.substr(0, kMagic.size()) != kMagic) return fail("not a Trelloquin replay (it must begin 'trelloquin replay 1')");
       std::uint64_t version = 0;
       if (!whole_number(line.substr(kMagic.size()), 9, 999'999'999, version) || version != kReplayVersion) {
-        return fail("replay format version '" + std::string(line.substr(kMagic.size())) + "' is not known (this build reads " +
+        return fail("replay format version " + quoted_text(line.substr(kMagic.size())) + " is not known (this build reads " +
                     std::to_string(kReplayVersion) + ")");
       }
       continue;
