@@ -3,6 +3,9 @@
 // An option is one row of kOptions and the function that applies its value.
 #include "frontend/headless/options.h"
 
+#include "frontend/replay.h"
+#include "frontend/whole_file.h"
+
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
@@ -29,24 +32,6 @@ std::uint64_t whole_number(const char* option, const std::string& text, std::uin
                      std::to_string(max) + ", not " + quoted(text)};
   }
   return value;
-}
-
-// "HH:MM:SS", each field one or two digits.
-std::uint32_t time_of_day(const std::string& text) {
-  unsigned field[3] = {0, 0, 0};
-  std::size_t start = 0;
-  bool good = true;
-  for (int i = 0; i < 3 && good; ++i) {
-    std::size_t end = i < 2 ? text.find(':', start) : text.size();
-    std::size_t length = end == std::string::npos ? 0 : end - start;
-    good = length >= 1 && length <= 2 && text.find_first_not_of("0123456789", start) >= start + length;
-    if (good) field[i] = static_cast<unsigned>(std::stoul(text.substr(start, length)));
-    start = end + 1;
-  }
-  if (!good || field[0] > 23 || field[1] > 59 || field[2] > 59) {
-    throw UsageError{"--clock takes a time of day HH:MM:SS, not " + quoted(text)};
-  }
-  return field[0] * 3600 + field[1] * 60 + field[2];
 }
 
 // The whole file, or a refusal when it cannot be read or is too long to be a key script.
@@ -113,15 +98,38 @@ void apply_autoplay(const std::string& value, HarnessOptions& options) {
 }
 
 void apply_until(const std::string& value, HarnessOptions& options) {
-  options.config.until_ms = whole_number("--until", value, 0, kMaxMs);
+  std::uint64_t until = whole_number("--until", value, 0, kMaxMs);
+  // with a replay, it stops at whichever comes first: the replay's end or this
+  options.config.until_ms = options.config.until_ms && !options.replay.empty() ? std::min(*options.config.until_ms, until) : until;
 }
 
 void apply_speed(const std::string& value, HarnessOptions& options) {
   options.config.readings_per_second = static_cast<std::uint32_t>(whole_number("--speed", value, 1, 100'000'000));
+  options.speed_or_clock = true;
 }
 
+// "HH:MM:SS", or with a fraction of a second, "HH:MM:SS.ffffff", as a replay keeps it.
 void apply_clock(const std::string& value, HarnessOptions& options) {
-  options.config.clock_start_seconds = time_of_day(value);
+  if (!parse_time_of_day(value, options.config.clock_start_seconds, options.config.clock_start_micros)) {
+    throw UsageError{"--clock takes a time of day HH:MM:SS or HH:MM:SS.ffffff, not " + quoted(value)};
+  }
+  options.speed_or_clock = true;
+}
+
+void apply_replay(const std::string& value, HarnessOptions& options) {
+  if (!options.replay.empty()) throw UsageError{"--replay takes one replay, not two"};
+  std::string text, error;
+  Replay replay;
+  if (!read_whole_file(value, kMaxKeyScriptBytes, &text, &error)) throw UsageError{"cannot read replay " + quoted(value) + ": " + error};
+  if (!parse_replay(text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
+  HeadlessConfig& config = options.config;
+  config.arguments = replay.arguments;
+  config.readings_per_second = replay.readings_per_second;
+  config.clock_start_seconds = replay.clock_start_seconds;
+  config.clock_start_micros = replay.clock_start_micros;
+  config.keys = replay.keys;
+  config.until_ms = config.until_ms ? std::min(*config.until_ms, replay.end_ms) : replay.end_ms;
+  options.replay = value;
 }
 
 // CLI11 hands a flag's "true" for --realtime (and for --realtime=true).
@@ -149,7 +157,10 @@ constexpr OptionSpec kOptions[] = {
      apply_autoplay},
     {"--until", "MS", "stop with status 124 at emulated millisecond MS if the program still runs", apply_until},
     {"--speed", "N", "clock readings in an emulated second, 1-100000000 (default 40000)", apply_speed},
-    {"--clock", "HH:MM:SS", "the time of day at start (default 12:00:00)", apply_clock},
+    {"--clock", "HH:MM:SS", "the time of day at start, to the microsecond: HH:MM:SS.ffffff (default 12:00:00)",
+     apply_clock},
+    {"--replay", "FILE", "plays a replay exactly: its keys, speed, clock and program arguments, to its end (status 124 "
+     "if the program still runs)", apply_replay},
     {"--realtime", nullptr, "pace like the window instead of running as fast as possible", apply_realtime},
 };
 
@@ -186,7 +197,15 @@ HarnessOptions apply_options(const CLI::App& app) {
     std::size_t index = taken[option]++;
     spec_of(*option).apply(option->results().at(index), options);
   }
-  options.config.arguments = program_arguments(app.remaining());
+  std::vector<std::string> arguments = program_arguments(app.remaining());
+  if (!options.replay.empty()) {
+    // a replay is the whole session: nothing may add keys to it or change the machine
+    if (!options.key_scripts.empty()) throw UsageError{"--replay and --keys cannot go together: a replay holds its keys"};
+    if (options.speed_or_clock) throw UsageError{"--replay sets the machine's speed and clock itself"};
+    if (!app.remaining().empty()) throw UsageError{"--replay sets the program's arguments itself"};
+    return options;
+  }
+  options.config.arguments = arguments;
   return options;
 }
 

@@ -19,6 +19,8 @@ struct HarnessOptions {
   std::vector<std::string> shot_files;  // one for each of config.shot_times_ms
   std::string sound_log;  // empty: none
   std::string state_log;  // empty: none
+  std::string replay;  // the --replay file; its keys, speed, clock and arguments are in config
+  bool speed_or_clock = false;  // --speed or --clock given, which a replay sets itself
 };
 
 // What the harness does with a command line: run, print the usage, or refuse with one line.

@@ -287,6 +287,7 @@ void WindowHost::hand_over_display(EmuTime now, Clock::time_point real) {
     copy_rows(shown_, changed_, frame_, frame_rows_);
     frame_waiting_ = true;
     frame_time_ = now;
+    frame_ms_ = pc_milliseconds(now);
   }
   wake_window();
 }
@@ -351,6 +352,7 @@ void WindowHost::show_frame() {
       frame_waiting_ = false;
       waiting = true;
       emulated = frame_time_;
+      picture_ms_ = frame_ms_;
     }
   }
   if (!waiting && !video_.needs_present()) return;
@@ -553,7 +555,8 @@ void WindowHost::save_screenshot() {
   if (write_png(part, shot, &error)) {
     std::filesystem::rename(part, name, renamed);
     if (!renamed) {
-      std::fprintf(stderr, "trelloquin: screenshot saved as %s\n", name.c_str());
+      std::fprintf(stderr, "trelloquin: screenshot saved as %s (the display at emulated millisecond %llu)\n", name.c_str(),
+                   static_cast<unsigned long long>(picture_ms_));
       return;
     }
     error = renamed.message();

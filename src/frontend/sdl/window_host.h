@@ -113,6 +113,7 @@ class WindowHost final : public PcHost {
   Video::RowMarks frame_rows_;  // its rows that changed since the window took it
   bool frame_waiting_ = false;
   EmuTime frame_time_ = 0;
+  std::uint64_t frame_ms_ = 0;  // the emulated millisecond of frame_
   std::atomic<bool> finished_{false};
   int status_ = 0;
   std::thread program_;
@@ -146,6 +147,7 @@ class WindowHost final : public PcHost {
   KeyboardMapper keyboard_;
   int display_fd_ = -1;  // the connection to the X server, for waiting on it
   Picture picture_;  // the display as the window shows it
+  std::uint64_t picture_ms_ = 0;  // the emulated millisecond it shows
   Video::RowMarks picture_rows_;
   WindowSettings settings_;  // as the player has them now
   WindowSettings saved_;  // as the file holds them
