@@ -105,7 +105,7 @@ TEST(HarnessReplays, RefusalsNameTheFileAndTheLine) {
       {{"--replay", file("far.replay", head + "99999999999999 Esc\nend 1\n")}, "', line 5: '99999999999999' is not a time"},
       {{"--replay", file("binary.replay", std::string("\x7f" "ELF\0\1\2", 7))}, "', line 1: not a Trelloquin replay"},
       {{"--replay", (dir / "missing.replay").string()}, "cannot read replay '"},
-      {{"--replay", good, "--keys", file("keys.txt", "100 Esc\\n")}, "--replay and --keys cannot go together"},
+      {{"--replay", good, "--keys", file("keys.txt", "100 Esc\n")}, "--replay and --keys cannot go together"},
       {{"--speed", "100", "--replay", good}, "--replay sets the machine's speed and clock itself"},
       {{"--replay", good, "--", "c"}, "--replay sets the program's arguments itself"},
       {{"--replay", good, "--replay", good}, "--replay takes one replay, not two"},
