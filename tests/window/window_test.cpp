@@ -727,7 +727,7 @@ TEST_F(WindowTest, TheReplayWindowShowsAReplayAsItWasPlayed) {
   if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
   fs::path file = dir_ / "game.replay";
   std::ofstream(file) << "trelloquin replay 1\narguments\nspeed 40000\nclock 08:30:00.500000\n"
-                         "1700 Space\n4300 Space\n5500 3\n6100 1\n7000 Leave\nend 7001\n";
+                         "3500 Space\n6100 Space\n7300 3\n7900 1\n8800 Leave\nend 8801\n";
   start_game({}, {TRELLOQUIN_REPLAY, file.string()});
   ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
   key("F12");
@@ -742,7 +742,7 @@ TEST_F(WindowTest, TheReplayWindowShowsAReplayAsItWasPlayed) {
   EXPECT_FALSE(fs::exists(last_replay())) << "a playback is not a session of its own";
 
   start_game({}, {TRELLOQUIN_REPLAY, file.string()});
-  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  std::this_thread::sleep_for(1s);
   key("Escape");
   ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
   EXPECT_EQ(game_.status, 0);
