@@ -3,7 +3,7 @@
 # metainfo, a man page, and the README and licence.
 set(TRELLOQUIN_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/trelloquin)
 
-install(TARGETS trelloquin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS trelloquin trelloquin-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/all.bmp data/screen.bmp DESTINATION ${CMAKE_INSTALL_DATADIR}/trelloquin)
 configure_file(packaging/${TRELLOQUIN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.desktop @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -16,7 +16,7 @@ install(FILES ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.metainfo.xml DESTINATION 
 
 # The man page and the changelog go compressed, without a time stamp in the gzip header.
 set(compressed)
-foreach(file trelloquin.6 changelog)
+foreach(file trelloquin.6 trelloquin-replay.6 changelog)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${file}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/${file} ${CMAKE_BINARY_DIR}/packaging/${file}
     COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/${file}
@@ -25,7 +25,8 @@ foreach(file trelloquin.6 changelog)
   list(APPEND compressed ${CMAKE_BINARY_DIR}/packaging/${file}.gz)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${compressed})
-install(FILES ${CMAKE_BINARY_DIR}/packaging/trelloquin.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/trelloquin.6.gz ${CMAKE_BINARY_DIR}/packaging/trelloquin-replay.6.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES README.md LICENSE packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${TRELLOQUIN_DOCDIR})
 

@@ -121,6 +121,18 @@ TEST_F(MachineTest, ClockTextShowsTheTimeOfDay) {
   EXPECT_STREQ(text, " 0:00:00");  // midnight wraps the day
 }
 
+TEST_F(MachineTest, ClockStartsAtAFractionOfItsSecond) {
+  PcConfig config;
+  config.clock_start_seconds = 10 * 3600;
+  config.clock_start_micros = 999'000;  // a millisecond before 10:00:01
+  pc_power_on(config);
+  char text[10];
+  int readings = 0;
+  for (read_clock_text(text); std::strcmp(text, "10:00:00") == 0; read_clock_text(text)) ++readings;
+  EXPECT_STREQ(text, "10:00:01");
+  EXPECT_EQ(readings, 39);  // 40 readings a millisecond, the 40th falls on the change
+}
+
 TEST_F(MachineTest, ToneOnProgramsTheTimerAndOpensTheGate) {
   port_write(0x61, 0xF0);
   tone_on(5423);

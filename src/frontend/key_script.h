@@ -15,11 +15,26 @@ namespace trelloquin {
 struct ScriptedKey {
   std::uint64_t ms;  // emulated milliseconds from program start
   KeyStroke key;
+  bool leave = false;  // not a key: the player leaves here, as closing the window does
 };
 
-// A key script line's key: one printable character or a name such as Esc, F5, Ctrl+Home.
+constexpr std::uint64_t kMaxScriptMs = 999'999'999'999;  // a time has at most twelve digits
+
+// A key script line's key: one printable character or a name such as Esc, F5, Ctrl+Home;
+// Hash is "#" (which otherwise starts a comment) and Other a key without a code of its own.
 std::optional<KeyStroke> key_from_name(std::string_view name);
-// Parses a key script ("MS KEY" a line, # comments). On error returns false and says why.
+// The name a key script gives a key, so that key_from_name(key_name(k)) types k: the
+// character itself where it is printable, else its name ("Leave" for the player leaving).
+std::string key_name(const ScriptedKey& key);
+// One line of a key script, its comment already cut off: "MS KEY", "MS Leave", or blank
+// (no key). On error returns false and says why.
+bool parse_key_line(std::string_view line, std::optional<ScriptedKey>& key, std::string* error);
+// Parses a key script ("MS KEY" a line, # comments) and adds its keys to `keys`, kept in
+// time order. On error adds nothing, returns false and says why in one line ("line N: ...").
 bool parse_key_script(std::string_view text, std::vector<ScriptedKey>& keys, std::string* error);
+// Text from outside made fit for a one-line message: control bytes written as \xNN.
+std::string printable_text(std::string_view text);
+// The same between single quotes.
+std::string quoted_text(std::string_view text);
 
 }  // namespace trelloquin

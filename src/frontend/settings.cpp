@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "frontend/whole_file.h"
+
 namespace trelloquin {
 
 namespace {
@@ -140,15 +142,8 @@ float volume_gain(int volume) {
 }
 
 std::filesystem::path settings_file(const char* config_home, const char* home) {
-  std::filesystem::path folder;
-  if (config_home != nullptr && config_home[0] == '/') {
-    folder = config_home;
-  } else if (home != nullptr && home[0] == '/') {
-    folder = std::filesystem::path(home) / ".config";
-  } else {
-    return {};
-  }
-  return folder / "trelloquin" / "settings.ini";
+  std::filesystem::path folder = user_folder(config_home, home, ".config");
+  return folder.empty() ? folder : folder / "settings.ini";
 }
 
 SettingsRead load_settings(const std::filesystem::path& path) {
@@ -189,36 +184,7 @@ SettingsRead load_settings(const std::filesystem::path& path) {
 }
 
 bool save_settings(const std::filesystem::path& path, const WindowSettings& settings, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = why;
-    return false;
-  };
-  std::filesystem::path folder = path.parent_path();
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) return fail("cannot make the folder " + folder.string() + ": " + made.message());
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return fail("cannot write in " + folder.string() + ": " + system_error(errno));
-  std::string text = format_settings(settings);
-  int failure = 0;
-  for (std::size_t written = 0; written < text.size() && failure == 0;) {
-    ssize_t put = write(fd, text.data() + written, text.size() - written);
-    if (put > 0) {
-      written += static_cast<std::size_t>(put);
-    } else if (put == 0 || errno != EINTR) {
-      failure = put == 0 ? EIO : errno;
-    }
-  }
-  // on disk before the rename, so that a crash cannot leave an empty file in its place
-  if (failure == 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) failure = errno;
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    unlink(temporary.c_str());
-    return fail("cannot write " + path.string() + ": " + system_error(failure));
-  }
-  return true;
+  return write_whole_file(path, format_settings(settings), error);
 }
 
 std::string describe_settings_problems(const std::filesystem::path& path, const std::vector<std::string>& problems) {

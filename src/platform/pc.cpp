@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "platform/font.h"
@@ -57,6 +58,7 @@ struct Machine {
   int cursor_column = 0;
   // DOS files
   std::array<std::FILE*, kMaxFiles> files{};
+  std::array<bool, kMaxFiles> at_end{};  // past the last byte: every read gives -1 without asking the file
   // what the display shows: a generation bumped at every change, and when each row changed
   std::uint64_t generation = 1;
   std::uint64_t all_rows_changed = 1;  // a change of every row at once (mode, colours, scrolling)
@@ -320,6 +322,7 @@ void pc_power_on(const PcConfig& config) {
   std::memset(m->memory, 0, kMemorySize);
   m->config = config;
   if (m->config.readings_per_second == 0) m->config.readings_per_second = 1;
+  m->config.clock_start_micros %= 1'000'000;
   m->cycles_per_second = static_cast<std::uint64_t>(m->config.readings_per_second) * kCyclesPerReading;
   std::memcpy(&m->memory[linear(kFontSegment, kFontOffset)], kRomFont, sizeof kRomFont);
   display = DisplayState{};
@@ -337,8 +340,18 @@ void pc_power_on(const PcConfig& config) {
 void pc_detach_host() { m->config.host = nullptr; }
 EmuTime pc_now() { return m->now; }
 std::uint64_t pc_cycles_per_second() { return m->cycles_per_second; }
-std::uint64_t pc_milliseconds(EmuTime t) { return t * 1000 / m->cycles_per_second; }
-EmuTime pc_time_at_ms(std::uint64_t ms) { return (ms * m->cycles_per_second + 999) / 1000; }
+// Both conversions split off whole seconds first, so that no product overflows.
+std::uint64_t pc_milliseconds(EmuTime t) {
+  std::uint64_t cps = m->cycles_per_second;
+  return t / cps * 1000 + t % cps * 1000 / cps;
+}
+
+EmuTime pc_time_at_ms(std::uint64_t ms) {
+  constexpr EmuTime kNever = std::numeric_limits<EmuTime>::max();
+  std::uint64_t cps = m->cycles_per_second;
+  if (ms / 1000 > (kNever - cps) / cps) return kNever;  // beyond the clock's reach
+  return ms / 1000 * cps + (ms % 1000 * cps + 999) / 1000;
+}
 
 void pc_type_key(KeyStroke key) {
   if (m->key_count >= kKeyBufferSize) return;
@@ -482,7 +495,9 @@ int poll_key() {
 
 void read_clock_text(char* buffer) {
   advance(kCyclesPerReading);
-  std::uint64_t seconds = (m->config.clock_start_seconds + m->now / m->cycles_per_second) % 86400;
+  // the microseconds passed since power-on, counted from the fraction of the first second
+  std::uint64_t micros = m->config.clock_start_micros + m->now * 1'000'000 / m->cycles_per_second;
+  std::uint64_t seconds = (m->config.clock_start_seconds + micros / 1'000'000) % 86400;
   auto hour = static_cast<int>(seconds / 3600);
   auto minute = static_cast<int>(seconds / 60 % 60);
   auto second = static_cast<int>(seconds % 60);
@@ -569,6 +584,7 @@ FileHandle open_file(const char* name) {
   for (int i = 0; i < kMaxFiles; ++i) {
     if (m->files[i] == nullptr) {
       m->files[i] = std::fopen(path.c_str(), "rb");
+      m->at_end[i] = false;
       return m->files[i] != nullptr ? i : -1;
     }
   }
@@ -576,9 +592,11 @@ FileHandle open_file(const char* name) {
 }
 
 int read_byte(FileHandle file) {
-  if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr) return -1;
+  if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr || m->at_end[file]) return -1;
   int c = getc_unlocked(m->files[file]);  // only the program's thread reads its files
-  return c == EOF ? -1 : c;
+  if (c != EOF) return c;
+  m->at_end[file] = true;
+  return -1;
 }
 
 void close_file(FileHandle file) {

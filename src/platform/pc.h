@@ -59,7 +59,8 @@ struct PcConfig {
   PcHost* host = nullptr;
   std::filesystem::path directory = ".";  // where open_file looks
   std::uint32_t readings_per_second = kDefaultReadingsPerSecond;
-  std::uint32_t clock_start_seconds = 12 * 3600;  // time of day at power-on
+  std::uint32_t clock_start_seconds = 12 * 3600;  // time of day at power-on, whole seconds
+  std::uint32_t clock_start_micros = 0;  // and the fraction of its second, 0-999999
 };
 
 // Thrown by end_program; caught where the program was started.

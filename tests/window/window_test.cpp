@@ -25,6 +25,7 @@
 
 #include "frontend/headless/headless.h"
 #include "frontend/png_image.h"
+#include "frontend/replay.h"
 
 namespace fs = std::filesystem;
 using namespace trelloquin;
@@ -225,7 +226,9 @@ class WindowTest : public ::testing::Test {
     display_ = ":" + number;
   }
 
-  void start_game(std::vector<std::string> env = {}) {
+  // Starts the game (or, given its command line, another window executable) in the test's
+  // folder, and waits for its window.
+  void start_game(std::vector<std::string> env = {}, std::vector<std::string> argv = {TRELLOQUIN_WINDOW}) {
     env.push_back("DISPLAY=" + display_);
     env.push_back("WAYLAND_DISPLAY");
     env.push_back("SDL_VIDEODRIVER=x11");
@@ -237,7 +240,11 @@ class WindowTest : public ::testing::Test {
     if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("XDG_CONFIG_HOME", 0) == 0; })) {
       env.push_back("XDG_CONFIG_HOME=" + (dir_ / "config").string());
     }
-    game_ = spawn({TRELLOQUIN_WINDOW}, env, dir_, dir_ / "stdout", dir_ / "stderr");
+    if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("XDG_STATE_HOME", 0) == 0; })) {
+      env.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
+    }
+    window_.clear();
+    game_ = spawn(argv, env, dir_, dir_ / "stdout", dir_ / "stderr");
     auto give_up = std::chrono::steady_clock::now() + kPatience;
     while (window_.empty() && std::chrono::steady_clock::now() < give_up) {
       // only a window on screen (SDL may make and drop a hidden one while it sets up), and
@@ -304,6 +311,53 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << "still running; stderr: " << slurp(dir_ / "stderr");
     EXPECT_EQ(game_.status, 0) << slurp(dir_ / "stderr");
     EXPECT_EQ(slurp(dir_ / "stdout"), expected().farewell_output);
+  }
+
+  fs::path last_replay() const { return dir_ / "state" / "trelloquin" / "last.replay"; }
+
+  // The F12 screenshots that stderr names, with the emulated millisecond of each.
+  std::vector<std::pair<fs::path, std::uint64_t>> screenshots() {
+    std::vector<std::pair<fs::path, std::uint64_t>> shots;
+    std::istringstream err(slurp(dir_ / "stderr"));
+    const std::string saved = "screenshot saved as ", at = "(the display at emulated millisecond ";
+    for (std::string line; std::getline(err, line);) {
+      std::size_t name = line.find(saved), ms = line.find(at);
+      if (name == std::string::npos || ms == std::string::npos) continue;
+      name += saved.size();
+      shots.emplace_back(dir_ / line.substr(name, line.find(' ', name) - name), std::stoull(line.substr(ms + at.size())));
+    }
+    return shots;
+  }
+
+  // Runs the replay on the headless machine: its stdout must be the window's, byte for byte,
+  // and every F12 screenshot the headless machine's display at the same emulated moment.
+  void expect_headless_replay_matches(const fs::path& replay_file) {
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(parse_replay(slurp(replay_file), replay, &error)) << error;
+    HeadlessConfig config;
+    config.directory = dir_;
+    config.arguments = replay.arguments;
+    config.readings_per_second = replay.readings_per_second;
+    config.clock_start_seconds = replay.clock_start_seconds;
+    config.clock_start_micros = replay.clock_start_micros;
+    config.keys = replay.keys;
+    config.until_ms = replay.end_ms;
+    auto shots = screenshots();
+    for (const auto& shot : shots) config.shot_times_ms.push_back(shot.second);
+    HeadlessResult result = run_headless(config);
+    EXPECT_EQ(result.stdout_bytes, slurp(dir_ / "stdout"));
+    EXPECT_EQ(result.status, game_.status);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+      Picture png;
+      ASSERT_TRUE(read_png(shots[i].first, png, &error)) << error;
+      const Picture& expected = result.shots[i].picture;
+      ASSERT_GT(expected.width, 0);
+      // the screenshot is the display blown up by whole factors: one pixel of each block
+      Picture sampled = scale_picture(png, expected.width, expected.height);
+      EXPECT_TRUE(sampled.rgb == expected.rgb) << shots[i].first << " differs from the display at " << shots[i].second
+                                               << " ms";
+    }
   }
 
   fs::path dir_;
@@ -605,6 +659,148 @@ TEST_F(WindowTest, PicturesComeFromTheFolderTheVariableNames) {
     EXPECT_EQ(err.find("TRELLOQUIN_PICTURES names no folder") != std::string::npos, c.status == 5) << err;
     window_.clear();
   }
+}
+
+// A game played in the window as a person would, keys at human moments: the line-up, a few
+// shots, the misses until game over, the credits, Esc. Its replay, run on the headless
+// machine, prints the same stdout and shows the same screens as the F12 screenshots.
+TEST_F(WindowTest, AGameInTheWindowReplaysExactlyOnTheHeadlessMachine) {
+  if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("F12");
+  key("space");  // the line-up
+  std::this_thread::sleep_for(2700ms);
+  key("F12");
+  key("space");  // the game
+  std::this_thread::sleep_for(1500ms);
+  for (const char* box : {"1", "3", "2", "5", "4", "3", "1"}) {
+    key(box);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 97 * box[0] % 400));
+  }
+  key("F12");
+  std::this_thread::sleep_for(22s);  // the villains left alone reach the top: game over
+  key("F12");
+  key("question");  // the credits
+  std::this_thread::sleep_for(1500ms);
+  key("F12");
+  key("Escape");  // a page on; then the credits go on to the title
+  std::this_thread::sleep_for(1s);
+  for (int page = 0; page < 8; ++page) {
+    key("space");
+    std::this_thread::sleep_for(900ms);
+  }
+  bool ended = false;
+  for (int tries = 0; tries < 4 && !(ended = game_.wait_for_exit(1s)); ++tries) key("Escape");  // out, from wherever it is
+  ASSERT_TRUE(ended || game_.wait_for_exit(kPatience / 1s * 1s)) << slurp(dir_ / "stderr");
+  EXPECT_EQ(game_.status, 0);
+  EXPECT_NE(slurp(dir_ / "stdout").find("Thanks for playing!!"), std::string::npos);
+  EXPECT_GE(screenshots().size(), 4u) << slurp(dir_ / "stderr");
+  ASSERT_TRUE(fs::exists(last_replay()));
+  expect_headless_replay_matches(last_replay());
+}
+
+// Started a moment before the clock's seconds change, the calibration is at its shortest;
+// the replay keeps the start to the microsecond and plays it back the same.
+TEST_F(WindowTest, AReplayStartedJustBeforeASecondChangesIsExact) {
+  const char* faketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+  if (!fs::exists(faketime) || !fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no libfaketime or no pictures";
+  start_game({std::string("LD_PRELOAD=") + faketime, "FAKETIME=@2026-12-12 11:59:59.97", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+              "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("F12");
+  key("Escape");
+  ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
+  EXPECT_EQ(game_.status, 0);
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(parse_replay(slurp(last_replay()), replay, &error)) << error;
+  EXPECT_EQ(replay.clock_start_seconds, 11u * 3600 + 59 * 60 + 59);
+  EXPECT_GE(replay.clock_start_micros, 970'000u);
+  expect_headless_replay_matches(last_replay());
+}
+
+// The replay window plays a replay at its pace: the viewer's game keys play no part, the
+// window's own keys work, and at the replay's Leave the program leaves as it did. Esc ends
+// a playback early.
+TEST_F(WindowTest, TheReplayWindowShowsAReplayAsItWasPlayed) {
+  if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
+  fs::path file = dir_ / "game.replay";
+  std::ofstream(file) << "trelloquin replay 1\narguments\nspeed 40000\nclock 08:30:00.500000\n"
+                         "3500 Space\n6100 Space\n7300 3\n7900 1\n8800 Leave\nend 8801\n";
+  start_game({}, {TRELLOQUIN_REPLAY, file.string()});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("F12");
+  key("x");  // the viewer's keys do not reach the program
+  std::this_thread::sleep_for(3s);  // the line-up
+  key("F12");
+  key("2");
+  ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << slurp(dir_ / "stderr");
+  EXPECT_EQ(game_.status, 0);
+  EXPECT_EQ(screenshots().size(), 2u) << slurp(dir_ / "stderr");
+  expect_headless_replay_matches(file);
+  EXPECT_FALSE(fs::exists(last_replay())) << "a playback is not a session of its own";
+
+  start_game({}, {TRELLOQUIN_REPLAY, file.string()});
+  std::this_thread::sleep_for(1s);
+  key("Escape");
+  ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
+  EXPECT_EQ(game_.status, 0);
+  EXPECT_EQ(slurp(dir_ / "stdout"), "\r\nInitializing...\r\n");  // ended before any farewell
+}
+
+// F7 saves the replay so far and names it; a folder that cannot be written is one line on
+// stderr, and the game plays on.
+TEST_F(WindowTest, SavingAReplaySaysWhereOrWhyNot) {
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("F7");
+  fs::path saved;
+  for (auto give_up = std::chrono::steady_clock::now() + kPatience; saved.empty() && std::chrono::steady_clock::now() < give_up;) {
+    std::error_code none_yet;
+    for (const auto& entry : fs::directory_iterator(dir_ / "state" / "trelloquin", none_yet)) {
+      if (entry.path().extension() == ".replay") saved = entry.path();
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(saved.empty());
+  EXPECT_NE(slurp(dir_ / "stderr").find("replay saved as " + saved.string()), std::string::npos) << slurp(dir_ / "stderr");
+  leave_from_the_title();
+
+  std::ofstream(dir_ / "not-a-folder") << "x";
+  start_game({"XDG_STATE_HOME=" + (dir_ / "not-a-folder").string()});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("F7");
+  leave_from_the_title();
+  std::string err = slurp(dir_ / "stderr");
+  EXPECT_NE(err.find("trelloquin: cannot save the replay: "), std::string::npos) << err;
+  EXPECT_NE(err.find("trelloquin: cannot keep the replay: "), std::string::npos) << err;
+}
+
+// A replay that cannot be read is one line on stderr that names the line at fault, and
+// status 2; the window never opens.
+TEST(ReplayWindow, RefusesABadReplayInOneLine) {
+  fs::path dir = fs::temp_directory_path() / ("trelloquin-bad-replay-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"trelloquin replay 1\n2100 Space\n", "line 2: the replay stops before its end line"},
+      {"trelloquin replay 7\nend 5\n", "line 1: replay format version '7' is not known"},
+      {"trelloquin replay 1\nspeed 0\nend 5\n", "line 2: speed '0' is not a machine speed"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "bad.replay") << c.text;
+    Child child = spawn({TRELLOQUIN_REPLAY, (dir / "bad.replay").string()}, {"DISPLAY"}, dir, dir / "out", dir / "err");
+    ASSERT_TRUE(child.wait_for_exit(kPatience / 1s * 1s));
+    EXPECT_EQ(child.status, 2);
+    std::string err = slurp(dir / "err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(c.error), std::string::npos) << err;
+  }
+  fs::remove_all(dir);
 }
 
 // The whole game's sound through SDL's file audio driver: tones at the pitches the

@@ -38,7 +38,9 @@ class HeadlessHost final : public PcHost {
 
   EmuTime on_time(EmuTime now) override {
     while (next_key_ < key_times_.size() && key_times_[next_key_] <= now) {
-      pc_type_key(config_.keys[next_key_++].key);
+      const ScriptedKey& key = config_.keys[next_key_++];
+      if (key.leave) throw PlayerLeaves{};  // as closing the window: the farewell, status 0
+      pc_type_key(key.key);
     }
     while (next_shot_ < shot_order_.size() && shot_order_[next_shot_].first <= now) take_shot(now);
     if (now >= until_) throw MachineHalt{kHaltStatus};
@@ -156,6 +158,7 @@ HeadlessResult run_headless(const HeadlessConfig& config) {
   pc.directory = config.directory;
   pc.readings_per_second = config.readings_per_second;
   pc.clock_start_seconds = config.clock_start_seconds;
+  pc.clock_start_micros = config.clock_start_micros;
   pc_power_on(pc);
   host.start();
   current_host = &host;

@@ -27,6 +27,7 @@ struct HeadlessConfig {
   bool state_log = false;
   std::uint32_t readings_per_second = kDefaultReadingsPerSecond;
   std::uint32_t clock_start_seconds = 12 * 3600;
+  std::uint32_t clock_start_micros = 0;  // the fraction of the first second
   bool realtime = false;
   std::function<void(std::string_view)> stdout_sink;  // also given the output as it comes
   // Called at every keyboard poll, before the key buffer is read: a test's own player.

@@ -45,7 +45,7 @@ std::uint8_t navigation_scan(SDL_Scancode code, bool ctrl, bool num_lock) {
     case SDL_SCANCODE_DELETE: return scan::kDel;
     default: break;
   }
-  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F7) {  // F8 and on are the window's
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F6) {  // F7 and on are the window's
     return static_cast<std::uint8_t>(scan::kF1 + (code - SDL_SCANCODE_F1));
   }
   if (num_lock) return 0;
@@ -96,6 +96,7 @@ HostInput KeyboardMapper::key_down(const SDL_KeyboardEvent& key) {
     return key.repeat ? HostInput{} : action(HostInput::Kind::kToggleFullscreen);
   }
   if (code == SDL_SCANCODE_F12) return key.repeat ? HostInput{} : action(HostInput::Kind::kScreenshot);
+  if (code == SDL_SCANCODE_F7) return key.repeat ? HostInput{} : action(HostInput::Kind::kSaveReplay);
   if (code == SDL_SCANCODE_F8) return key.repeat ? HostInput{} : action(HostInput::Kind::kToggleMute);
   if (code == SDL_SCANCODE_F9) return action(HostInput::Kind::kVolumeDown);
   if (code == SDL_SCANCODE_F10) return action(HostInput::Kind::kVolumeUp);

@@ -1,6 +1,6 @@
 // The host's keyboard as the PC's: SDL key and text events become BIOS keystrokes, and
-// the window's own keys (Alt+Enter and F11 fullscreen, F12 screenshot, F8 mute, F9 and F10
-// volume down and up) are taken out before the program sees them.
+// the window's own keys (Alt+Enter and F11 fullscreen, F12 screenshot, F7 save the replay,
+// F8 mute, F9 and F10 volume down and up) are taken out before the program sees them.
 #pragma once
 
 #include <SDL.h>
@@ -10,7 +10,7 @@
 namespace trelloquin {
 
 struct HostInput {
-  enum class Kind { kNone, kKey, kToggleFullscreen, kScreenshot, kToggleMute, kVolumeDown, kVolumeUp };
+  enum class Kind { kNone, kKey, kToggleFullscreen, kScreenshot, kSaveReplay, kToggleMute, kVolumeDown, kVolumeUp };
   Kind kind = Kind::kNone;
   KeyStroke key{0, 0};
 };

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "frontend/png_image.h"
+#include "frontend/whole_file.h"
 #include "frontend/sdl/x11_guard.h"
 
 namespace trelloquin {
@@ -138,9 +139,13 @@ EmuTime WindowHost::on_time(EmuTime now) {
     stay_paused();
     pacer_->resume_at(now);  // emulated time goes on where it stood
   }
+  if (recorder_ != nullptr) recorder_->reached(ms_);
+  if (playback_ != nullptr) type_replay_keys();
   if (keys_waiting_) type_keys(now);
   if (!leaving_ && stop_requested) {
     leaving_ = true;
+    if (playback_ != nullptr) throw MachineHalt{0};  // the viewer closed the window
+    if (recorder_ != nullptr) recorder_->leave(ms_);
     throw PlayerLeaves{};
   }
   if (pc_display_generation() != seen_generation_) {
@@ -149,6 +154,11 @@ EmuTime WindowHost::on_time(EmuTime now) {
   }
   Clock::time_point real = Clock::now();
   hand_over_display(now, real);
+  if (playback_ != nullptr && ms_ >= playback_->end_ms) {
+    key_since_frame_ = true;  // the last picture, at once
+    hand_over_display(now, real);
+    wait_after_replay();
+  }
   if (trace_.on() && now >= next_pace_) {
     trace_.line("pace %lld %llu %llu", trace_.now_us(), static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()),
                 static_cast<unsigned long long>(pacer_->stalls_dropped()));
@@ -156,7 +166,36 @@ EmuTime WindowHost::on_time(EmuTime now) {
   }
   pacer_->pace(now, quiet(now) ? kQuietLead : kMaxLead);
   if (keys_waiting_) type_keys(now);  // it woke the sleep
-  return now + step_;
+  if (playback_ends_) throw MachineHalt{0};
+  ms_ = pc_milliseconds(now) + 1;
+  return pc_time_at_ms(ms_);
+}
+
+// The replay's keys of this millisecond.
+void WindowHost::type_replay_keys() {
+  const std::vector<ScriptedKey>& keys = playback_->keys;
+  for (; next_replay_key_ < keys.size() && keys[next_replay_key_].ms <= ms_; ++next_replay_key_) {
+    if (keys[next_replay_key_].leave) {
+      leaving_ = true;
+      throw PlayerLeaves{};  // as the player left when it was recorded
+    }
+    pc_type_key(keys[next_replay_key_].key);
+  }
+}
+
+// The replay has run out while the program still runs: it stands still, the window still
+// serves, until the viewer closes it or presses Esc.
+void WindowHost::wait_after_replay() {
+  std::fprintf(stderr, "trelloquin-replay: the replay ends here, at %llu ms; Esc or closing the window ends it\n",
+               static_cast<unsigned long long>(ms_));
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_requested && !playback_ends_) {
+    program_wakes_.wait_for(lock, kPausedCheck);
+    for (const KeyStroke& key : keys_) playback_ends_ = playback_ends_ || key.ascii == 27;
+    keys_.clear();
+    keys_waiting_ = false;
+  }
+  throw MachineHalt{0};
 }
 
 // True when the program has neither drawn nor sounded for a while (it waits for a key).
@@ -172,8 +211,15 @@ void WindowHost::type_keys(EmuTime now) {
     keys_waiting_ = false;
   }
   if (keys.empty()) return;
+  if (playback_ != nullptr) {  // the player's keys play no part in a replay; Esc ends it
+    for (const KeyStroke& key : keys) playback_ends_ = playback_ends_ || key.ascii == 27;
+    return;
+  }
   if (quiet(now) && pacer_->due(now) > Clock::now()) pacer_->resume_at(now);
-  for (const KeyStroke& key : keys) pc_type_key(key);
+  for (const KeyStroke& key : keys) {
+    pc_type_key(key);
+    if (recorder_ != nullptr) recorder_->key(ms_, key);
+  }
   key_since_frame_ = true;
   if (trace_.on()) trace_.line("typed %lld %llu", trace_.now_us(), static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()));
 }
@@ -241,6 +287,7 @@ void WindowHost::hand_over_display(EmuTime now, Clock::time_point real) {
     copy_rows(shown_, changed_, frame_, frame_rows_);
     frame_waiting_ = true;
     frame_time_ = now;
+    frame_ms_ = pc_milliseconds(now);
   }
   wake_window();
 }
@@ -305,6 +352,7 @@ void WindowHost::show_frame() {
       frame_waiting_ = false;
       waiting = true;
       emulated = frame_time_;
+      picture_ms_ = frame_ms_;
     }
   }
   if (!waiting && !video_.needs_present()) return;
@@ -375,6 +423,9 @@ void WindowHost::window_key(HostInput::Kind kind) {
       break;
     case HostInput::Kind::kScreenshot:
       save_screenshot();
+      return;
+    case HostInput::Kind::kSaveReplay:
+      save_replay();
       return;
     case HostInput::Kind::kToggleMute:
       changed.mute = !changed.mute;
@@ -461,6 +512,37 @@ void WindowHost::show_volume() {
 }
 
 // The display as the window shows it (never the note), at 4:3.
+void WindowHost::record(ReplayRecorder* recorder, std::filesystem::path folder) {
+  recorder_ = recorder;
+  replay_folder_ = std::move(folder);
+}
+
+void WindowHost::play_back(const Replay* replay) { playback_ = replay; }
+
+// F7: the replay of the session so far, under a dated name beside the last session's.
+void WindowHost::save_replay() {
+  if (recorder_ == nullptr) return;
+  if (replay_folder_.empty()) {
+    std::fprintf(stderr, "trelloquin: no home folder to keep a replay in\n");
+    return;
+  }
+  std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::filesystem::path path = replay_folder_ / (std::string("trelloquin-") + stamp + ".replay");
+  for (int n = 2; std::filesystem::exists(path); ++n) {
+    path = replay_folder_ / (std::string("trelloquin-") + stamp + "-" + std::to_string(n) + ".replay");
+  }
+  std::string error;
+  if (write_whole_file(path, format_replay(recorder_->so_far()), &error)) {
+    std::fprintf(stderr, "trelloquin: replay saved as %s\n", path.c_str());
+  } else {
+    std::fprintf(stderr, "trelloquin: cannot save the replay: %s\n", error.c_str());
+  }
+}
+
 void WindowHost::save_screenshot() {
   if (picture_.width == 0) return;
   // 4:3 with whole factors: 320x200 five times across and six down, 640x200 five and twelve
@@ -473,7 +555,8 @@ void WindowHost::save_screenshot() {
   if (write_png(part, shot, &error)) {
     std::filesystem::rename(part, name, renamed);
     if (!renamed) {
-      std::fprintf(stderr, "trelloquin: screenshot saved as %s\n", name.c_str());
+      std::fprintf(stderr, "trelloquin: screenshot saved as %s (the display at emulated millisecond %llu)\n", name.c_str(),
+                   static_cast<unsigned long long>(picture_ms_));
       return;
     }
     error = renamed.message();

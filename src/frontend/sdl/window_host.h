@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "frontend/pacer.h"
+#include "frontend/replay.h"
 #include "frontend/sdl/audio.h"
 #include "frontend/sdl/input.h"
 #include "frontend/sdl/trace.h"
@@ -48,6 +49,14 @@ class WindowHost final : public PcHost {
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
+  // Keeps a replay of the session: every key the PC takes, and the player leaving; F7
+  // saves the replay so far into `folder` (nowhere when empty).
+  void record(ReplayRecorder* recorder, std::filesystem::path folder);
+  // Shows a replay instead of a game: its keys reach the PC at their moments, the player's
+  // do not; Esc or closing the window ends the playback, and at the replay's end the last
+  // picture stays until then.
+  void play_back(const Replay* replay);
+
   // After pc_power_on: real time starts now.
   void start();
   // Runs `program` on a thread of its own while this thread serves the window, until the
@@ -67,6 +76,8 @@ class WindowHost final : public PcHost {
   // the program's thread
   bool quiet(EmuTime now) const;
   void type_keys(EmuTime now);
+  void type_replay_keys();
+  void wait_after_replay();
   void sleep_until(Clock::time_point due);
   void stay_paused();
   void hand_over_display(EmuTime now, Clock::time_point real);
@@ -83,6 +94,7 @@ class WindowHost final : public PcHost {
   void save_settings_if_due(bool now);
   void show_volume();
   void save_screenshot();
+  void save_replay();
   // from one thread to the other
   void wake_program();
   void wake_window();
@@ -101,6 +113,7 @@ class WindowHost final : public PcHost {
   Video::RowMarks frame_rows_;  // its rows that changed since the window took it
   bool frame_waiting_ = false;
   EmuTime frame_time_ = 0;
+  std::uint64_t frame_ms_ = 0;  // the emulated millisecond of frame_
   std::atomic<bool> finished_{false};
   int status_ = 0;
   std::thread program_;
@@ -121,11 +134,20 @@ class WindowHost final : public PcHost {
   EmuTime next_pace_ = 0;
   std::uint64_t seen_generation_ = 0;
   EmuTime last_activity_ = 0;  // when the program last drew or sounded
+  // Every call of on_time belongs to one emulated millisecond: the host asks to be called at
+  // the first moment of each, which is where the headless machine types a key script's keys,
+  // so a session kept as its keys and their milliseconds plays again exactly.
+  std::uint64_t ms_ = 0;
+  ReplayRecorder* recorder_ = nullptr;
+  const Replay* playback_ = nullptr;
+  std::size_t next_replay_key_ = 0;
+  std::atomic<bool> playback_ends_{false};  // the viewer pressed Esc
 
   // the window's thread
   KeyboardMapper keyboard_;
   int display_fd_ = -1;  // the connection to the X server, for waiting on it
   Picture picture_;  // the display as the window shows it
+  std::uint64_t picture_ms_ = 0;  // the emulated millisecond it shows
   Video::RowMarks picture_rows_;
   WindowSettings settings_;  // as the player has them now
   WindowSettings saved_;  // as the file holds them
@@ -133,6 +155,7 @@ class WindowHost final : public PcHost {
   std::optional<Clock::time_point> save_at_;
   bool save_failed_ = false;  // said once on stderr
   std::optional<Clock::time_point> note_until_;
+  std::filesystem::path replay_folder_;
 };
 
 }  // namespace trelloquin

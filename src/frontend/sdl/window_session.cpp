@@ -1,0 +1,199 @@
+// The window's session: SDL, the window, its sound and settings, and the program on the
+// emulated PC, from start to the farewell, for the game and for the replay window alike.
+// Every way the session can end passes here: the program's own end, the window closed, a
+// signal, the window destroyed or the display lost.
+#include "frontend/sdl/window_session.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "flow/main_loop.h"
+#include "frontend/picture_folder.h"
+#include "frontend/settings.h"
+#include "frontend/sdl/audio.h"
+#include "frontend/sdl/trace.h"
+#include "frontend/sdl/video.h"
+#include "frontend/sdl/window_host.h"
+#include "frontend/sdl/x11_guard.h"
+#include "frontend/whole_file.h"
+#include "platform/pc.h"
+
+namespace trelloquin {
+
+namespace {
+
+constexpr int kNoDisplayStatus = 69;
+constexpr int kCannotDrawStatus = 70;
+
+// How far the session has come, for the display being lost at any moment.
+enum class Phase { kStarting, kRunning, kEnded };
+Phase phase = Phase::kStarting;
+int final_status = 0;
+WindowHost* running_host = nullptr;
+const WindowSession* running_session = nullptr;
+
+extern "C" void on_stop_signal(int) { stop_requested = true; }
+
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// The user's home folder: $HOME, else the password database's; null when there is none.
+const char* home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') {
+    const passwd* user = getpwuid(getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  return home;
+}
+
+// Writes the session's replay as the last one, when the session is recorded; says on
+// stderr when it cannot, and the game goes on (or ends) all the same.
+void keep_last_replay(const WindowSession& session) {
+  if (session.recorder == nullptr || session.replay_folder.empty()) return;
+  std::string error;
+  if (!write_whole_file(session.replay_folder / kLastReplayName, format_replay(session.recorder->so_far()), &error)) {
+    std::fprintf(stderr, "%s: cannot keep the replay: %s\n", session.name, error.c_str());
+  }
+}
+
+// Runs `work` with stderr sent to /dev/null: the audio and display libraries print their
+// own diagnostics while SDL tries one backend after another, and a player should see only
+// the game's one line about what it found.
+template <typename Work>
+auto quietly(Work work) {
+  std::fflush(stderr);
+  int saved = dup(STDERR_FILENO);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (null >= 0) close(null);
+  auto result = work();
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  return result;
+}
+
+// A video driver that shows nothing to a person: SDL falls back to one when it finds no
+// display. One that the user chose with SDL_VIDEODRIVER is taken at its word.
+bool invisible_driver() {
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// The display went away under the window. While the program runs, that is the player
+// leaving: its farewell report, then status 0. Nothing more may be asked of the display.
+[[noreturn]] void on_display_lost() {
+  int status = final_status;
+  if (phase == Phase::kStarting) {
+    std::fprintf(stderr, "%s: lost the connection to the display\n", running_session->name);
+    status = kNoDisplayStatus;
+  } else if (phase == Phase::kRunning) {
+    std::fprintf(stderr, "%s: the display went away; leaving\n", running_session->name);
+    phase = Phase::kEnded;
+    status = running_host->leave_without_display();
+    keep_last_replay(*running_session);
+  }
+  std::fflush(stdout);
+  _exit(status);
+}
+
+// Picks the folder of the pictures; says on stderr when the one the player named will not do.
+std::filesystem::path picture_folder() {
+  std::error_code error;
+  std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) current = ".";
+  PictureFolder folder = choose_picture_folder(std::getenv(kPicturesVariable), current, installed_picture_folders());
+  if (!folder.problem.empty()) std::fprintf(stderr, "%s: %s\n", running_session->name, folder.problem.c_str());
+  return folder.path;
+}
+
+// Reads the window's settings into `settings`, saying on stderr what it could not read;
+// returns the settings file's path (empty when there is no home folder to keep it in).
+std::filesystem::path read_settings(WindowSettings& settings) {
+  std::filesystem::path path = settings_file(std::getenv("XDG_CONFIG_HOME"), home_folder());
+  if (path.empty()) return path;
+  SettingsRead read = load_settings(path);
+  settings = read.settings;
+  if (!read.problems.empty()) std::fprintf(stderr, "%s\n", describe_settings_problems(path, read.problems).c_str());
+  return path;
+}
+
+}  // namespace
+
+std::filesystem::path default_replay_folder() { return replay_folder(std::getenv("XDG_STATE_HOME"), home_folder()); }
+
+int run_window_session(const WindowSession& session) {
+  running_session = &session;
+  catch_stop_signals();
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours: the player leaves with the farewell
+  if (quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0 || invisible_driver()) {
+    std::string why = SDL_WasInit(SDL_INIT_VIDEO) ? "nothing a person can see" : SDL_GetError();
+    std::fprintf(stderr, "%s: no display to open a window on (%s)\n", session.name, why.c_str());
+    SDL_Quit();
+    return kNoDisplayStatus;
+  }
+  {
+    WindowSettings settings;
+    std::filesystem::path settings_at = read_settings(settings);
+    Trace trace(std::getenv("TRELLOQUIN_TRACE"));
+    Video video;
+    std::string error;
+    if (Video::Failure failure = video.open(settings, &error); failure != Video::Failure::kNone) {
+      bool no_window = failure == Video::Failure::kNoWindow;
+      std::fprintf(stderr, "%s: %s (%s)\n", session.name,
+                   no_window ? "no display to open a window on" : "the window cannot draw", error.c_str());
+      SDL_Quit();
+      return no_window ? kNoDisplayStatus : kCannotDrawStatus;
+    }
+    guard_x11(video.window(), on_display_lost);
+    AudioOutput audio(&trace);
+    if (!quietly([&] { return audio.open(&error); })) {
+      std::fprintf(stderr, "%s: no sound (%s); playing silently\n", session.name, error.c_str());
+    }
+    SDL_StartTextInput();
+
+    WindowHost host(video, audio, trace, settings, settings_at);
+    if (session.recorder != nullptr) host.record(session.recorder, session.replay_folder);
+    if (session.playback != nullptr) host.play_back(session.playback);
+    PcConfig config;
+    config.host = &host;
+    config.directory = picture_folder();
+    config.readings_per_second = session.readings_per_second;
+    config.clock_start_seconds = session.clock_start_seconds;
+    config.clock_start_micros = session.clock_start_micros;
+    pc_power_on(config);
+    host.start();
+    running_host = &host;
+    phase = Phase::kRunning;
+    final_status = host.run([&session] { return run_program(session.arguments); });
+    phase = Phase::kEnded;
+    keep_last_replay(session);
+    pc_power_on(PcConfig{});
+    audio.close();
+    if (x11_window_gone()) {
+      std::fflush(stdout);
+      _exit(final_status);
+    }
+  }
+  SDL_Quit();
+  return final_status;
+}
+
+}  // namespace trelloquin
