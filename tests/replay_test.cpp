@@ -10,7 +10,7 @@ namespace {
 
 const char* const kSample =
     "trelloquin replay 1\n"
-    "arguments c x\n"
+    "arguments c#1 x\n"
     "speed 40000\n"
     "clock 11:59:59.999990\n"
     "2100 Space\n"
@@ -26,7 +26,7 @@ TEST(ReplayFile, ReadsAndWritesTheSameText) {
   Replay replay;
   std::string error;
   ASSERT_TRUE(parse_replay(kSample, replay, &error)) << error;
-  EXPECT_EQ(replay.arguments, (std::vector<std::string>{"c", "x"}));
+  EXPECT_EQ(replay.arguments, (std::vector<std::string>{"c#1", "x"}));  // the program's words, "#" and all
   EXPECT_EQ(replay.clock_start_seconds, 11u * 3600 + 59 * 60 + 59);
   EXPECT_EQ(replay.clock_start_micros, 999'990u);
   ASSERT_EQ(replay.keys.size(), 7u);

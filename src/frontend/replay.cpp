@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 
+#include "flow/main_loop.h"
 #include "frontend/whole_file.h"
 
 namespace trelloquin {
@@ -39,19 +40,6 @@ std::pair<std::string_view, std::string_view> name_and_value(std::string_view li
   return {line.substr(0, blank), trimmed(line.substr(blank))};
 }
 
-std::vector<std::string> words(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t start = text.find_first_not_of(" \t", i);
-    if (start == std::string_view::npos) break;
-    std::size_t end = text.find_first_of(" \t", start);
-    out.emplace_back(text.substr(start, end - start));
-    i = end == std::string_view::npos ? text.size() : end;
-  }
-  return out;
-}
-
 // What the parser has seen so far, to check the order of the lines.
 struct Reading {
   Replay& replay;
@@ -72,7 +60,7 @@ std::string read_line(Reading& reading, std::string_view line) {
     reading.named[static_cast<std::size_t>(header)] = true;
     std::uint64_t number = 0;
     switch (header) {
-      case 0: replay.arguments = words(value); return {};
+      case 0: replay.arguments = split_command_tail(std::string(value)); return {};
       case 1:
         if (!whole_number(value, 9, kMaxSpeed, number) || number == 0) {
           return "speed " + quoted_text(value) + " is not a machine speed (1 to 100000000 readings a second)";
@@ -198,7 +186,10 @@ bool parse_replay(std::string_view text, Replay& replay, std::string* error) {
       }
       continue;
     }
-    if (std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    // the arguments are the program's, "#" and all: their line has no comment
+    if (name_and_value(trimmed(line)).first != "arguments") {
+      if (std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    }
     line = trimmed(line);
     if (line.empty()) continue;
     if (std::string why = read_line(reading, line); !why.empty()) return fail(why);

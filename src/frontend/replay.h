@@ -4,7 +4,7 @@
 // it takes to play a session again exactly, screen for screen and byte for byte.
 //
 //   trelloquin replay 1          the format and its version
-//   arguments c                  the program's command line (may be empty)
+//   arguments c                  the program's command line (may be empty; no comment)
 //   speed 40000                  clock readings in an emulated second
 //   clock 11:59:59.250000        the time of day at start, to the microsecond
 //   2100 Space                   the keys, as key script lines, in order of time;
@@ -27,7 +27,7 @@ namespace trelloquin {
 constexpr int kReplayVersion = 1;
 
 struct Replay {
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments;  // as the program splits its command tail (no blanks)
   std::uint32_t readings_per_second = kDefaultReadingsPerSecond;
   std::uint32_t clock_start_seconds = 12 * 3600;
   std::uint32_t clock_start_micros = 0;

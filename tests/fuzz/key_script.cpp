@@ -35,23 +35,8 @@ bool holds_a_key(std::string_view line) {
 
 bool same_keys(const std::vector<ScriptedKey>& a, const std::vector<ScriptedKey>& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ScriptedKey& x, const ScriptedKey& y) {
-    return x.ms == y.ms && x.key.ascii == y.key.ascii && x.key.scan == y.key.scan;
+    return x.ms == y.ms && x.key.ascii == y.key.ascii && x.key.scan == y.key.scan && x.leave == y.leave;
   });
-}
-
-// A name the reader turns back into this key.
-std::string name_of(KeyStroke key) {
-  static const char* const kNames[] = {"Esc",  "Enter", "Space", "Tab",  "Backspace", "Up",        "Down",
-                                       "Left", "Right", "Home",  "End",  "PgUp",      "PgDn",      "Ins",
-                                       "Del",  "Ctrl+Home", "Ctrl+End", "Ctrl+Left", "Ctrl+Right", "F1",
-                                       "F2",   "F3",    "F4",    "F5",   "F6",        "F7",        "F8",
-                                       "F9",   "F10",   "F11",   "F12"};
-  if (key.scan == 0 && key.ascii > 32 && key.ascii < 127) return std::string(1, static_cast<char>(key.ascii));
-  for (const char* name : kNames) {
-    std::optional<KeyStroke> named = key_from_name(name);
-    if (named && named->ascii == key.ascii && named->scan == key.scan) return name;
-  }
-  broken("a key read from the script has no name");
 }
 
 void expect_read(std::string_view text, const std::vector<ScriptedKey>& keys) {
@@ -70,7 +55,7 @@ void expect_read(std::string_view text, const std::vector<ScriptedKey>& keys) {
     }
     expect(key.ms < 1'000'000'000'000, "a key's time has more than twelve digits");
     own.push_back(key);
-    again += std::to_string(key.ms) + " " + name_of(key.key) + "\n";
+    again += std::to_string(key.ms) + " " + key_name(key) + "\n";  // the name a replay writes
   }
   expect(earlier_kept, "the key there before the script was lost");
   std::vector<ScriptedKey> reread;

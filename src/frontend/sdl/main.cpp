@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/main_loop.h"
 #include "frontend/sdl/window_session.h"
 
 using namespace trelloquin;
@@ -24,7 +25,10 @@ int main(int argc, char** argv) {
   session.clock_start_seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec % 60);
   session.clock_start_micros = static_cast<std::uint32_t>(now.tv_usec);
   Replay start;
-  start.arguments = session.arguments;
+  // the words as the program takes them apart, which is all it ever sees of its command line
+  std::string tail;
+  for (const std::string& word : session.arguments) tail += (tail.empty() ? "" : " ") + word;
+  start.arguments = split_command_tail(tail);
   start.readings_per_second = session.readings_per_second;
   start.clock_start_seconds = session.clock_start_seconds;
   start.clock_start_micros = session.clock_start_micros;
