@@ -16,25 +16,38 @@ namespace {
 // is drawn as colour 255, as the 256-colour display draws it.
 int pixel_colour(int byte_read) { return byte_read & 0xFF; }
 
+// The next `count` bytes of the file, each byte past its end read as colour 255.
+void read_pixels(FileHandle file, std::uint8_t* pixels, std::size_t count) {
+  std::size_t read = read_bytes(file, pixels, count);
+  std::memset(pixels + read, pixel_colour(-1), count - read);
+}
+
 void load_mono_pixels(FileHandle file) {
   std::memcpy(hardware_palette, picture_palette, sizeof hardware_palette);
   hardware_palette[0] = hardware_palette[1] = hardware_palette[2] = 0;  // colour 0 is always black
+  std::uint8_t patterns[2][256];  // each colour's pattern on even and on odd rows
+  for (int colour = 0; colour < 256; ++colour) {
+    patterns[0][colour] = mono_pattern(colour, 0);
+    patterns[1][colour] = mono_pattern(colour, 1);
+  }
   for (int row = 199; row >= 0; --row) {
+    std::uint8_t pixels[320], bytes[80];
+    read_pixels(file, pixels, sizeof pixels);
+    const std::uint8_t* pattern = patterns[row & 1];
     for (int column = 0; column < 80; ++column) {
-      int pattern = 0;
-      for (int k = 0; k < 4; ++k) pattern = pattern << 2 | mono_pattern(pixel_colour(read_byte(file)), row);
-      poke_byte(display.framebuffer_segment, static_cast<std::uint16_t>(display.row_table[row] + column),
-                static_cast<std::uint8_t>(pattern));
+      const std::uint8_t* four = pixels + column * 4;
+      bytes[column] =
+          static_cast<std::uint8_t>(pattern[four[0]] << 6 | pattern[four[1]] << 4 | pattern[four[2]] << 2 | pattern[four[3]]);
     }
+    poke_bytes(display.framebuffer_segment, display.row_table[row], bytes, sizeof bytes);
   }
 }
 
 void load_colour_pixels(FileHandle file) {
   for (int row = 199; row >= 0; --row) {
-    for (int column = 0; column < 320; ++column) {
-      poke_byte(display.framebuffer_segment, static_cast<std::uint16_t>(display.row_table[row] + column),
-                static_cast<std::uint8_t>(read_byte(file)));
-    }
+    std::uint8_t pixels[320];
+    read_pixels(file, pixels, sizeof pixels);
+    poke_bytes(display.framebuffer_segment, display.row_table[row], pixels, sizeof pixels);
   }
 }
 

@@ -390,6 +390,17 @@ void poke_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) 
   if (address >= kMode13Start) mark_memory(address, 1);
 }
 
+void poke_bytes(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* bytes, std::uint16_t count) {
+  std::uint32_t to = linear(segment, offset);
+  if (offset + count <= 0x10000u && to + count <= kRomStart) {
+    if (std::memcmp(&m->memory[to], bytes, count) == 0) return;
+    std::memcpy(&m->memory[to], bytes, count);
+    if (to + count > kMode13Start) mark_memory(to, count);
+    return;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) poke_byte(segment, static_cast<std::uint16_t>(offset + i), bytes[i]);
+}
+
 std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset) { return m->memory[linear(segment, offset)]; }
 
 void copy_far_bytes(std::uint16_t count, FarPtr source, FarPtr destination) {
@@ -597,6 +608,13 @@ int read_byte(FileHandle file) {
   if (c != EOF) return c;
   m->at_end[file] = true;
   return -1;
+}
+
+std::size_t read_bytes(FileHandle file, std::uint8_t* bytes, std::size_t count) {
+  if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr || m->at_end[file]) return 0;
+  std::size_t read = std::fread(bytes, 1, count, m->files[file]);
+  if (read < count) m->at_end[file] = true;
+  return read;
 }
 
 void close_file(FileHandle file) {

@@ -3,6 +3,7 @@
 // through these services, in hardware words. The frontends drive it through PcHost.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -117,6 +118,8 @@ struct FarPtr {
   std::uint16_t offset;
 };
 void poke_byte(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
+// `count` bytes poked at once, the offset wrapping within the segment as poke_byte's would.
+void poke_bytes(std::uint16_t segment, std::uint16_t offset, const std::uint8_t* bytes, std::uint16_t count);
 std::uint8_t peek_byte(std::uint16_t segment, std::uint16_t offset);
 void copy_far_bytes(std::uint16_t count, FarPtr source, FarPtr destination);
 std::uint16_t data_segment();
@@ -163,6 +166,7 @@ std::uint64_t pc_row_generation(int row);  // when picture row 0-199 last change
 using FileHandle = int;  // -1: none
 FileHandle open_file(const char* name);
 int read_byte(FileHandle file);  // 0-255, or -1 at end
+std::size_t read_bytes(FileHandle file, std::uint8_t* bytes, std::size_t count);  // how many: fewer at the end
 void close_file(FileHandle file);
 void write_console(const char* text);
 void print_formatted(const char* format, std::int16_t value);

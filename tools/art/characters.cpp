@@ -8,7 +8,6 @@ namespace {
 
 using Pts = std::vector<std::array<int, 2>>;
 constexpr int W = Portrait::W, H = Portrait::H;
-constexpr int S = Portrait::kSolid;
 
 int mirror(int x) { return W - 1 - x; }
 Shade flat(int lum) { return {0, 0, 0, 0, lum, 0}; }
