@@ -78,7 +78,8 @@ std::string key_name(const ScriptedKey& key) {
     if (entry.key.ascii == key.key.ascii && entry.key.scan == key.key.scan) return entry.name;
   }
   if (key.key.ascii == 0 && key.key.scan >= scan::kF1 && key.key.scan <= scan::kF10) {
-    return "F" + std::to_string(key.key.scan - scan::kF1 + 1);
+    std::string name = "F";  // appended, not "F" + ...: gcc 12 warns wrongly of overlap there
+    return name.append(std::to_string(key.key.scan - scan::kF1 + 1));
   }
   if (key.key.ascii > 32 && key.key.ascii < 127) return std::string(1, static_cast<char>(key.key.ascii));
   return "Other";  // every other key the program sees the same way: a key without a code

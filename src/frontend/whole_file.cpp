@@ -20,7 +20,9 @@ bool write_whole_file(const std::filesystem::path& path, std::string_view text, 
   std::error_code made;
   if (!folder.empty()) std::filesystem::create_directories(folder, made);
   if (made) return fail("cannot make the folder " + folder.string() + ": " + made.message());
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string hidden = ".";  // appended, not "." + ...: gcc 12 warns wrongly of overlap there
+  hidden.append(path.filename().string()).append(".XXXXXX");
+  std::string temporary = (folder / hidden).string();
   int fd = mkstemp(temporary.data());
   if (fd < 0) return fail("cannot write in " + folder.string() + ": " + std::strerror(errno));
   int failure = 0;
