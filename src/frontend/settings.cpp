@@ -1,16 +1,12 @@
 // The settings file: read with inih, written by hand (one "name = value" a line).
 #include "frontend/settings.h"
 
-#include <fcntl.h>
 #include <ini.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
+#include "frontend/file_writer.h"
 #include "frontend/whole_file.h"
 
 namespace trelloquin {
@@ -99,7 +95,31 @@ class Reader {
   }
 };
 
-std::string system_error(int number) { return std::strerror(number); }
+// The parser reads a line into a buffer of INI_MAX_LINE bytes and takes the rest of a longer
+// line as a line of its own; the longest line read leaves room for a BOM and CR LF.
+static_assert(kMaxSettingsLine + 6 < INI_MAX_LINE);
+
+// `text` with every line longer than kMaxSettingsLine made empty (so the lines keep their
+// numbers), each such line a problem.
+std::string without_long_lines(const std::string& text, Reader& reader) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t line = 1;
+  for (std::size_t start = 0; start < text.size(); ++line) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view content(text.data() + start, end - start);
+    if (line == 1 && content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    if (content.ends_with('\r')) content.remove_suffix(1);
+    if (content.size() > kMaxSettingsLine) {
+      reader.problem("line " + std::to_string(line) + " is longer than " + std::to_string(kMaxSettingsLine) + " characters");
+    } else {
+      kept.append(text, start, end - start);
+    }
+    if (end < text.size()) kept += '\n';
+    start = end + 1;
+  }
+  return kept;
+}
 
 }  // namespace
 
@@ -107,6 +127,7 @@ SettingsRead parse_settings(std::string_view text) {
   Reader reader;
   std::string whole(text.substr(0, text.find('\0')));  // the parser reads a C string
   if (whole.size() < text.size()) reader.problem("the file holds a zero byte; read up to it");
+  whole = without_long_lines(whole, reader);
   int first_error = ini_parse_string(whole.c_str(), &Reader::handler, &reader);
   if (first_error > 0) {
     // the size checks that the handler made come first: put the line's problem before them
@@ -147,39 +168,18 @@ SettingsRead load_settings(const std::filesystem::path& path) {
     defaults.problems.push_back(why);
     return defaults;
   };
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) return defaults;  // never saved yet
-    return fail("cannot read it: " + system_error(errno));
+  std::error_code looked;
+  if (std::filesystem::status(path, looked).type() == std::filesystem::file_type::not_found) {
+    return defaults;  // never saved yet
   }
-  struct stat info {};
-  std::string text;
-  int error = fstat(fd, &info) != 0 ? errno : 0;
-  if (error == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= kMaxSettingsBytes) {
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = errno;
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
-      if (text.size() > kMaxSettingsBytes) break;  // it grew while we read
-    }
-  }
-  close(fd);
-  if (error != 0) return fail("cannot read it: " + system_error(error));
-  if (S_ISDIR(info.st_mode)) return fail("it is a folder, not a file");
-  if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
-  if (static_cast<std::size_t>(info.st_size) > kMaxSettingsBytes || text.size() > kMaxSettingsBytes) {
-    return fail("it is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB");
-  }
+  std::string text, error;
+  if (!read_whole_file(path, kMaxSettingsBytes, &text, &error)) return fail(error);
   if (text.empty()) return fail("it is empty");
   return parse_settings(text);
 }
 
 bool save_settings(const std::filesystem::path& path, const WindowSettings& settings, std::string* error) {
-  return write_whole_file(path, format_settings(settings), error);
+  return write_file_replacing(path, format_settings(settings), error);
 }
 
 std::string describe_settings_problems(const std::filesystem::path& path, const std::vector<std::string>& problems) {

@@ -1,0 +1,47 @@
+// What the file writer does the same on every system: dated names, whole files written at
+// once, the game's temporary names. The writer itself: file_writer_posix.cpp, file_writer_win32.cpp.
+#include "frontend/file_writer.h"
+
+#include <regex>
+
+namespace trelloquin {
+
+std::string dated_name(std::string_view stem, const std::tm& when, int number, std::string_view extension) {
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
+  std::string name(stem);
+  name.append("-").append(stamp);
+  if (number > 1) name.append("-").append(std::to_string(number));
+  return name.append(extension);
+}
+
+bool write_file_replacing(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+  FileWriter file(path.parent_path());
+  if (file.write(bytes) && file.keep(path.filename().string(), FileWriter::Existing::kReplace)) return true;
+  if (error != nullptr) *error = file.error();
+  return false;
+}
+
+bool write_dated_file(const std::filesystem::path& folder, std::string_view stem, const std::tm& when,
+                      std::string_view extension, std::string_view bytes, std::filesystem::path* written,
+                      std::string* error) {
+  FileWriter file(folder);
+  if (file.write(bytes) && file.keep_dated(stem, when, extension)) {
+    if (written != nullptr) *written = file.path();
+    return true;
+  }
+  if (error != nullptr) *error = file.error();
+  return false;
+}
+
+bool is_temporary_name(std::string_view name) {
+  // this version's; and those of older ones: mkstemp's beside the settings and the replays,
+  // and the screenshot's dated one
+  static const std::regex kNames(
+      R"(\.trelloquin-[A-Za-z0-9]{10}\.part)"
+      R"(|\.(settings\.ini|last\.replay|trelloquin-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.replay)\.[A-Za-z0-9]{6})"
+      R"(|\.trelloquin-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.png\.part)");
+  return std::regex_match(name.begin(), name.end(), kNames);
+}
+
+}  // namespace trelloquin
