@@ -95,9 +95,11 @@ int main(int argc, char** argv) {
   if (!out_file.empty() || !error_file.empty()) {
     std::fclose(stdout);
     std::fclose(stderr);
-    std::string line = last_line(error_file);
-    std::string out_line = last_line(out_file);
-    if (line.empty()) line = out_line;
+    // pictures that cannot be opened are the program's own line ("cannot open"); the rest
+    // are the window's, on stderr
+    std::string error_line = last_line(error_file), out_line = last_line(out_file);
+    std::string line = status == 5 ? out_line : error_line;
+    if (line.empty()) line = status == 5 ? error_line : out_line;
     if (is_failure(status) && !line.empty()) show_failure(line);
   }
 #endif

@@ -168,9 +168,11 @@ SettingsRead load_settings(const std::filesystem::path& path) {
     defaults.problems.push_back(why);
     return defaults;
   };
+  // never saved yet: nothing there (a file where its folder should be is a problem to tell)
   std::error_code looked;
-  if (std::filesystem::status(path, looked).type() == std::filesystem::file_type::not_found) {
-    return defaults;  // never saved yet
+  std::filesystem::file_status found = std::filesystem::status(path, looked);
+  if (found.type() == std::filesystem::file_type::not_found && looked == std::errc::no_such_file_or_directory) {
+    return defaults;
   }
   std::string text, error;
   if (!read_whole_file(path, kMaxSettingsBytes, &text, &error)) return fail(error);
