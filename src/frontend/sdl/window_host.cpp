@@ -262,9 +262,9 @@ void WindowHost::handle_event(const SDL_Event& event) {
       return;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
-      HostInput input = keyboard_.map(event);
-      if (input.kind != HostInput::Kind::kKey) {
-        window_key(input.kind);
+      Input input = keyboard_.map(event);
+      if (input.action != Action::kKey) {
+        window_key(input.action);
         return;
       }
       {
@@ -287,16 +287,16 @@ void WindowHost::handle_event(const SDL_Event& event) {
 }
 
 // The window's own keys, which the program never sees.
-void WindowHost::window_key(HostInput::Kind kind) {
-  switch (kind) {
-    case HostInput::Kind::kScreenshot:
+void WindowHost::window_key(Action action) {
+  switch (action) {
+    case Action::kScreenshot:
       save_screenshot(picture_, picture_ms_);
       return;
-    case HostInput::Kind::kSaveReplay:
+    case Action::kSaveReplay:
       if (recorder_ != nullptr) save_replay_copy(recorder_->so_far(), replay_folder_);
       return;
     default:
-      controls_.key(kind);
+      controls_.key(action);
       return;
   }
 }

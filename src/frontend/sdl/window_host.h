@@ -83,7 +83,7 @@ class WindowHost final : public PcHost {
   void serve();
   void take_events();
   void handle_event(const SDL_Event& event);
-  void window_key(HostInput::Kind kind);
+  void window_key(Action action);
   void window_event(const SDL_WindowEvent& event);
   void show_frame();
   void wait_for_work(Clock::time_point until);

@@ -77,15 +77,16 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
   return status;
 }
 
-// A keydown: web_text holds its code and its key value. Returns what it meant: 0 nothing
-// (the browser may have it), 1 a key for the program, 2 fullscreen, 3 screenshot.
+// A keydown: web_text holds its code and its key value. Returns what it meant, an Action
+// (frontend/input_table.h): 0 nothing (the browser may have it), 1 a key for the program,
+// 2 fullscreen, 3 screenshot; the window's other keys (4 and on) never reach the program.
 EMSCRIPTEN_KEEPALIVE int web_key(int ctrl, int alt, int meta, int alt_graph, int repeat) {
   std::string_view code(text);
   std::string_view key(text + code.size() + 1);
   BrowserKeyState state{ctrl != 0, alt != 0, meta != 0, alt_graph != 0, repeat != 0};
-  PageInput input = map_browser_key(code, key, state);
-  if (input.kind == PageInput::Kind::kKey) host.type(input.key);
-  return static_cast<int>(input.kind);
+  Input input = map_browser_key(code, key, state);
+  if (input.action == Action::kKey) host.type(input.key);
+  return static_cast<int>(input.action);
 }
 
 // The emulated milliseconds since the program started.
