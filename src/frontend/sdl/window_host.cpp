@@ -92,7 +92,14 @@ EmuTime WindowHost::on_time(EmuTime now) {
     pacer_->resume_at(now);  // emulated time goes on where it stood
   }
   if (recorder_ != nullptr) recorder_->reached(ms_);
-  if (playback_ != nullptr) type_replay_keys();
+  if (playback_ != nullptr) {
+    try {
+      replay_keys_.type_due(now);
+    } catch (const PlayerLeaves&) {
+      leaving_ = true;  // as the player left when it was recorded
+      throw;
+    }
+  }
   if (keys_waiting_) type_keys(now);
   if (!leaving_ && stop_requested()) {
     leaving_ = true;
@@ -121,18 +128,6 @@ EmuTime WindowHost::on_time(EmuTime now) {
   if (playback_ends_) throw MachineHalt{0};
   ms_ = pc_milliseconds(now) + 1;
   return pc_time_at_ms(ms_);
-}
-
-// The replay's keys of this millisecond.
-void WindowHost::type_replay_keys() {
-  const std::vector<ScriptedKey>& keys = playback_->keys;
-  for (; next_replay_key_ < keys.size() && keys[next_replay_key_].ms <= ms_; ++next_replay_key_) {
-    if (keys[next_replay_key_].leave) {
-      leaving_ = true;
-      throw PlayerLeaves{};  // as the player left when it was recorded
-    }
-    pc_type_key(keys[next_replay_key_].key);
-  }
 }
 
 // The replay has run out while the program still runs: it stands still, the window still
@@ -342,7 +337,10 @@ void WindowHost::record(ReplayRecorder* recorder, std::filesystem::path folder) 
   replay_folder_ = std::move(folder);
 }
 
-void WindowHost::play_back(const Replay* replay) { playback_ = replay; }
+void WindowHost::play_back(const Replay* replay) {
+  playback_ = replay;
+  replay_keys_ = KeyFeed(replay->keys);
+}
 
 // ---- from the window's thread to the program's ---------------------------------------
 

@@ -11,6 +11,7 @@
 
 #include "flow/main_loop.h"
 #include "frontend/key_script.h"
+#include "frontend/machine_start.h"
 #include "frontend/web/input.h"
 #include "frontend/web/web_host.h"
 #include "platform/pc.h"
@@ -60,10 +61,9 @@ EMSCRIPTEN_KEEPALIVE int web_text_size() { return static_cast<int>(sizeof text);
 // its exit status. The pictures are in /game. A script prepared before makes it a
 // scripted run.
 EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
-  PcConfig config;
-  config.host = &host;
-  config.directory = "/game";
-  pc_power_on(config);
+  MachineStart start;
+  start.arguments = words_of(arguments);
+  power_on(start, host, "/game");
   if (script_ready) {
     host.start_script(std::move(script));
     script = {};
@@ -71,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
   } else {
     host.start_play();
   }
-  int status = run_program(words_of(arguments));
+  int status = run_program(start.arguments);
   host.finish(pc_now());
   pc_detach_host();
   return status;

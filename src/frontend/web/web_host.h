@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "frontend/key_feed.h"
 #include "frontend/key_script.h"
 #include "frontend/pacer.h"
 #include "platform/pc.h"
@@ -68,8 +69,7 @@ class WebHost final : public PcHost {
   // a scripted run
   bool scripted_ = false;
   Script script_;
-  std::vector<EmuTime> key_times_;
-  std::size_t next_key_ = 0;
+  KeyFeed keys_;
   std::vector<std::pair<EmuTime, std::size_t>> shot_order_;  // (due, index into the shots)
   std::size_t next_shot_ = 0;
   EmuTime until_ = 0;
