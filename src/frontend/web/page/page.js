@@ -465,6 +465,9 @@
     }
   }
 
+  // The small "about" line in the bar: the page's version.
+  import("./version.js").then(({ version }) => { $("about").textContent = `Trelloquin ${version}`; }, () => {});
+
   window.trelloquin = {
     // What the page saw, for the browser tests and the benchmark.
     log: () => ({ now: state.module ? state.module._web_emulated_ms() : 0,
