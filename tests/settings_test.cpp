@@ -1,6 +1,7 @@
 // The window's settings file: what it reads from good and bad text, where it lives, and how
 // it is written so that no reader ever sees half of it.
 #include "frontend/settings.h"
+#include "frontend/system_posix.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -119,6 +120,10 @@ TEST(Settings, VolumeGainGrowsWithTheSquareAndIsOneAtTheDefault) {
 }
 
 TEST(Settings, TheFileLivesUnderTheXdgConfigFolder) {
+  auto settings_file = [](const char* config_home, const char* home) {
+    fs::path folder = xdg_folder(config_home, home, ".config");
+    return folder.empty() ? folder : folder / kSettingsFileName;
+  };
   EXPECT_EQ(settings_file("/cfg", "/home/p"), fs::path("/cfg/trelloquin/settings.ini"));
   EXPECT_EQ(settings_file(nullptr, "/home/p"), fs::path("/home/p/.config/trelloquin/settings.ini"));
   EXPECT_EQ(settings_file("", "/home/p"), fs::path("/home/p/.config/trelloquin/settings.ini"));

@@ -141,11 +141,6 @@ float volume_gain(int volume) {
   return share * share;
 }
 
-std::filesystem::path settings_file(const char* config_home, const char* home) {
-  std::filesystem::path folder = user_folder(config_home, home, ".config");
-  return folder.empty() ? folder : folder / "settings.ini";
-}
-
 SettingsRead load_settings(const std::filesystem::path& path) {
   SettingsRead defaults;
   auto fail = [&](const std::string& why) {

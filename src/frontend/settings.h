@@ -46,9 +46,8 @@ std::string format_settings(const WindowSettings& settings);
 // of the volume (as loudness is heard), 0 for 0.
 float volume_gain(int volume);
 
-// The settings file's path from $XDG_CONFIG_HOME and $HOME (either may be null); empty
-// when neither names an absolute folder.
-std::filesystem::path settings_file(const char* config_home, const char* home);
+// The settings file's name in the user's config folder (config_folder in system.h).
+constexpr const char* kSettingsFileName = "settings.ini";
 
 // Reads the settings file. A missing file is the defaults, without a problem; a file that
 // cannot be read, is a folder or another kind of file, is empty or is too large is the

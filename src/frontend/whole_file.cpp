@@ -79,10 +79,4 @@ bool read_whole_file(const std::filesystem::path& path, std::size_t max_bytes, s
   return true;
 }
 
-std::filesystem::path user_folder(const char* variable, const char* home, const char* fallback) {
-  if (variable != nullptr && variable[0] == '/') return std::filesystem::path(variable) / "trelloquin";
-  if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / fallback / "trelloquin";
-  return {};
-}
-
 }  // namespace trelloquin

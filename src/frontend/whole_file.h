@@ -18,9 +18,4 @@ bool write_whole_file(const std::filesystem::path& path, std::string_view text, 
 // folder", "it is larger than ...").
 bool read_whole_file(const std::filesystem::path& path, std::size_t max_bytes, std::string* text, std::string* error);
 
-// A folder under the user's home for what the game keeps: $VARIABLE when it names an
-// absolute folder, else $HOME/fallback (both given as their values, either may be null),
-// with "trelloquin" below it; empty when neither is absolute.
-std::filesystem::path user_folder(const char* variable, const char* home, const char* fallback);
-
 }  // namespace trelloquin
