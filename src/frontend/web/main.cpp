@@ -13,6 +13,7 @@
 #include "frontend/key_script.h"
 #include "frontend/machine_start.h"
 #include "frontend/web/input.h"
+#include "frontend/web/script_host.h"
 #include "frontend/web/web_host.h"
 #include "platform/pc.h"
 
@@ -20,9 +21,10 @@ using namespace trelloquin;
 
 namespace {
 
-WebHost host;
+WebHost host;  // a player's runs
+ScriptHost script_host;  // the test mode's
 bool script_ready = false;
-WebHost::Script script;
+ScriptHost::Script script;
 char text[512];  // strings from the page: zero-terminated, one after another
 std::string error;
 
@@ -61,18 +63,23 @@ EMSCRIPTEN_KEEPALIVE int web_text_size() { return static_cast<int>(sizeof text);
 // its exit status. The pictures are in /game. A script prepared before makes it a
 // scripted run.
 EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
+  bool scripted = script_ready;
+  script_ready = false;
   MachineStart start;
   start.arguments = words_of(arguments);
-  power_on(start, host, "/game");
-  if (script_ready) {
-    host.start_script(std::move(script));
+  power_on(start, scripted ? static_cast<PcHost&>(script_host) : host, "/game");
+  if (scripted) {
+    script_host.start(std::move(script));
     script = {};
-    script_ready = false;
   } else {
-    host.start_play();
+    host.start();
   }
   int status = run_program(start.arguments);
-  host.finish(pc_now());
+  if (scripted) {
+    script_host.finish(pc_now());
+  } else {
+    host.finish(pc_now());
+  }
   pc_detach_host();
   return status;
 }
