@@ -17,7 +17,8 @@ const options = parseOptions(process.argv.slice(2));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "trelloquin-web-"));
 
 function parseOptions(argv) {
-  const known = { page: null, "assert-page": null, headless: null, data: null, chromium: "/usr/bin/chromium", only: "" };
+  const known = { page: null, "assert-page": null, headless: null, data: null, chromium: "/usr/bin/chromium", only: "",
+                  fixtures: path.join(path.dirname(new URL(import.meta.url).pathname), "fixtures") };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, "");
     if (!(name in known) || i + 1 >= argv.length) {
@@ -41,13 +42,21 @@ function check(condition, message) {
 
 // ---- the headless machine -----------------------------------------------------------------
 
-// Runs trelloquin-headless on a key script; returns what the page's test mode returns.
-function runHeadless({ keys, shots = [], args = [] }) {
+// Runs trelloquin-headless on a key script, or on a replay's text; returns what the page's
+// test mode returns.
+function runHeadless({ keys, replay, shots = [], args = [] }) {
   const dir = fs.mkdtempSync(path.join(scratch, "headless-"));
-  fs.writeFileSync(path.join(dir, "keys.txt"), keys);
+  let input;
+  if (replay !== undefined) {
+    fs.writeFileSync(path.join(dir, "game.replay"), replay);
+    input = ["--replay", path.join(dir, "game.replay")];
+  } else {
+    fs.writeFileSync(path.join(dir, "keys.txt"), keys);
+    input = ["--keys", path.join(dir, "keys.txt")];
+  }
   const shotArgs = shots.flatMap((ms, i) => ["--shot", `${ms}:${path.join(dir, `shot${i}.png`)}`]);
-  const result = spawnSync(options.headless, ["--dir", options.data, "--keys", path.join(dir, "keys.txt"),
-    "--sound-log", path.join(dir, "sound.txt"), ...shotArgs, "--", ...args], { encoding: "latin1", timeout: 60000 });
+  const result = spawnSync(options.headless, ["--dir", options.data, ...input,
+    "--sound-log", path.join(dir, "sound.txt"), ...shotArgs, ...(replay === undefined ? ["--", ...args] : [])], { encoding: "latin1", timeout: 60000 });
   check(result.error === undefined, `trelloquin-headless did not run: ${result.error}`);
   const pictures = shots.map((ms, i) => {
     const png = PNG.sync.read(fs.readFileSync(path.join(dir, `shot${i}.png`)));
@@ -357,6 +366,127 @@ test("with the toolchain's assertions on, every path that sleeps plays without a
   await page.keyboard.press("Escape");
   const pageLog = await waitForEnd(page);
   await expectSameAsHeadless(page, pageLog);
+  await settle();
+});
+
+// Pictures of the canvas taken as a run goes, each with the emulated millisecond it shows,
+// must be the headless machine's at those milliseconds.
+async function expectShownLikeHeadless(shown, expected, what) {
+  expected.shots.forEach((shot, i) => comparePictures(shown[i], shot, `${what} at ${shown[i].ms} ms`));
+}
+
+const shownNow = (page) => page.evaluate(() => window.trelloquin.shown());
+
+async function downloadReplay(page) {
+  const download = page.waitForEvent("download", { timeout: 5000 });
+  await page.click("#save-replay");
+  const file = await download;
+  check(/^trelloquin-\d{8}-\d{6}\.replay$/.test(file.suggestedFilename()), `replay named ${file.suggestedFilename()}`);
+  return fs.readFileSync(await file.path(), "latin1");
+}
+
+// The replay file of a game played at real moments runs on the headless machine to the same
+// stdout, speaker and screens; the page keeps it for the next visit.
+test("a game played in the page gives a replay the headless machine plays to the same output and screens", async () => {
+  const { page, context, settle } = await openPage("/page/", { acceptDownloads: true });
+  const shown = [];
+  let at = await untilEmulated(page, 2300);
+  shown.push(await shownNow(page));
+  await page.keyboard.press("Space");
+  at = await untilEmulated(page, at + 1500);
+  shown.push(await shownNow(page));
+  await page.keyboard.press("Space");
+  at = await untilEmulated(page, at + 1900);
+  await page.keyboard.press("Digit2");
+  await untilEmulated(page, at + 150);
+  shown.push(await shownNow(page));
+  at = await untilEmulated(page, at + 1300);
+  await page.keyboard.press("Digit4");
+  at = await untilEmulated(page, at + 400);
+  shown.push(await shownNow(page));
+  await page.keyboard.press("Escape");
+  await untilTitle(page);
+  await page.keyboard.press("Escape");
+  const pageLog = await waitForEnd(page);
+  shown.push({ ...await shownNow(page), ms: 1e9 });  // the farewell: a shot after the end shows the last display
+  const replay = await downloadReplay(page);
+  check(replay === await page.evaluate(() => localStorage.getItem("trelloquin.last-replay")),
+        "the replay kept in the browser's storage is not the one downloaded");
+  const expected = runHeadless({ replay, shots: shown.map((picture) => picture.ms) });
+  check(expected.status === pageLog.status, `the replay's status ${expected.status}, the page's ${pageLog.status}`);
+  check(expected.stdout === pageLog.stdout, `the replay's stdout ${JSON.stringify(expected.stdout)}, ` +
+                                            `the page's ${JSON.stringify(pageLog.stdout)}`);
+  compareLines(pageLog.speaker.map((change) => change.line), expected.sound, "speaker");
+  await expectShownLikeHeadless(shown, expected, "the page's game");
+  // the next visit offers the same replay until a key of its own
+  const again = await context.newPage();
+  await again.goto(`${server.origin}/page/`);
+  await again.evaluate(() => window.trelloquin.ready);
+  await untilEmulated(again, 500);
+  check(await downloadReplay(again) === replay, "the next visit does not offer the last session's replay");
+  await settle();
+});
+
+// A replay file plays back in real time as it was played: the player's keys do nothing,
+// Esc ends it; a bad one is one line naming the line at fault, and the game goes on.
+test("a replay chosen or dropped plays back to the headless machine's screens; a bad one is one line", async () => {
+  const { page, settle } = await openPage("/page/");
+  await untilEmulated(page, 1000);
+  const drop = (name, text) => page.evaluate(([fileName, body]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([body], fileName));
+    document.getElementById("stage").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true,
+                                                                              cancelable: true }));
+  }, [name, text]);
+  for (const [text, expected] of [
+    ["trelloquin replay 1\narguments\nspeed 40000\nclock 12:00:00\n2100 Space\nzap 3\nend 9000\n", "line 6: "],
+    ["trelloquin replay 1\n2100 Space\n", "line 2: the replay stops before its end line"],
+    ["a picture, not a replay", "line 1: "],
+  ]) {
+    await drop("bad.replay", text);
+    await page.waitForFunction(() => document.getElementById("message").textContent !== "");
+    const said = await page.textContent("#message");
+    check(said.startsWith("bad.replay is not a replay the game can play: ") && said.includes(expected) &&
+          !said.includes("\n"), `for ${JSON.stringify(text)} the page says ${JSON.stringify(said)}`);
+    await page.evaluate(() => { document.getElementById("message").textContent = ""; });
+  }
+  const log0 = await log(page);
+  check(log0.running && log0.typed.length === 0, "a bad replay stopped the game or typed a key");
+  const replay = fs.readFileSync(path.join(options.fixtures, "window.replay"), "latin1");
+  await page.setInputFiles("#replay-file", { name: "window.replay", mimeType: "text/plain", buffer: Buffer.from(replay) });
+  await page.waitForFunction(() => document.getElementById("message").textContent.startsWith("Playing window.replay"));
+  const shown = [];
+  let at = await untilEmulated(page, 2300);
+  shown.push(await shownNow(page));
+  await page.keyboard.press("Digit3");  // the viewer's keys play no part
+  await page.keyboard.press("Space");
+  for (const ms of [4200, 6200, 8200]) {
+    at = await untilEmulated(page, ms);
+    shown.push(await shownNow(page));
+  }
+  await page.keyboard.press("Escape");  // ends it
+  const pageLog = await waitForEnd(page);
+  const expected = runHeadless({ replay, shots: shown.map((picture) => picture.ms) });
+  const replayKeys = replay.split("\n").filter((line) => /^\d+ /.test(line) && Number(line.split(" ")[0]) <= at);
+  check(pageLog.typed.length === replayKeys.length, `typed ${JSON.stringify(pageLog.typed)} for ${replayKeys.length} keys`);
+  check(expected.stdout.startsWith(pageLog.stdout), `stdout ${JSON.stringify(pageLog.stdout)}`);
+  await expectShownLikeHeadless(shown, expected, "the window's replay");
+  check((await page.textContent("#ended")).includes("The replay ended"), "no word that the replay ended");
+  await settle();
+});
+
+test("storage turned off: the page says once that replays are not kept and plays on", async () => {
+  const noStorage = () => {
+    Object.defineProperty(window, "localStorage", { get: () => { throw new DOMException("denied", "SecurityError"); } });
+  };
+  const { page, settle } = await openPage("/page/", { initScript: noStorage });
+  let at = await untilEmulated(page, 2300);
+  await page.keyboard.press("Space");
+  at = await untilEmulated(page, at + 1200);
+  await page.keyboard.press("Space");
+  await untilEmulated(page, at + 1200);
+  check((await page.textContent("#message")).includes("Replays are not kept"), "no word that replays are not kept");
+  check((await log(page)).typed.length === 2 && (await log(page)).running, "the game did not go on");
   await settle();
 });
 

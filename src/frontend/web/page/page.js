@@ -9,6 +9,7 @@ import { openDisplay, pictureSize, present, readPicture, screenshot, toggleFulls
 import { typeNamed, wireControls } from "./input.js";
 import { keep, seen } from "./log.js";
 import { program, runProgram } from "./program.js";
+import { currentReplay, keySeen, openReplays } from "./replay.js";
 import { writeStdout } from "./terminal.js";
 import { openTestMode } from "./test-mode.js";
 
@@ -61,7 +62,10 @@ async function main() {
         keep(seen.speaker, { emuMs, dueMs, on, frequency, line });
         if (dueMs >= 0) audio.change(dueMs, on, frequency, emuMs);
       },
-      onTyped: (emuMs, ascii, scan) => keep(seen.typed, [emuMs, ascii, scan]),
+      onTyped: (emuMs, ascii, scan) => {
+        keep(seen.typed, [emuMs, ascii, scan]);
+        keySeen();
+      },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     });
@@ -76,8 +80,10 @@ async function main() {
     if (bytes) module.FS.writeFile(`/game/${name}`, bytes);
   }
   program.module = module;
-  wireControls({ esc: () => typeNamed("Esc"), credits: () => typeNamed("?"), fullscreen: toggleFullscreen,
-                 screenshot, again: () => play(address.args) });
+  const buttons = { esc: () => typeNamed("Esc"), credits: () => typeNamed("?"), fullscreen: toggleFullscreen,
+                    screenshot, again: () => play(address.args) };
+  if (!program.testMode) openReplays(buttons);
+  wireControls(buttons);
   if (program.testMode) {
     window.trelloquin.test = openTestMode(address.args);
   } else {
@@ -92,6 +98,10 @@ window.trelloquin = {
                 status: program.status, firstFrameMs: seen.firstFrameMs, stdout: String.fromCharCode(...seen.stdout),
                 typed: seen.typed, speaker: seen.speaker, heard: seen.heard, frames: seen.frames,
                 audio: audio.context ? { state: audio.context.state, sampleRate: audio.context.sampleRate } : null }),
+  replay: currentReplay,
+  // The picture on the canvas and the emulated millisecond it shows.
+  shown: () => (seen.frames.length ? { ms: seen.frames[seen.frames.length - 1][1], ...pictureSize(), rgb: readPicture() }
+                                   : null),
   picture: () => (pictureSize().width ? { ...pictureSize(), rgb: readPicture() } : null),
   ready: null,
 };
