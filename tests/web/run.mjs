@@ -490,6 +490,68 @@ test("storage turned off: the page says once that replays are not kept and plays
   await settle();
 });
 
+// A scripted navigator.getGamepads: pads as the Gamepad API gives them, pressed from the test.
+function scriptedPads() {
+  const pads = [];
+  navigator.getGamepads = () => pads;
+  window.testPads = {
+    connect(index, mapping) {
+      pads[index] = { index, mapping, connected: true, id: `test pad ${index}`,
+                      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })), axes: [0, 0, 0, 0] };
+      const event = new Event("gamepadconnected");
+      event.gamepad = pads[index];
+      window.dispatchEvent(event);
+    },
+    disconnect(index) {
+      const event = new Event("gamepaddisconnected");
+      event.gamepad = pads[index];
+      pads[index].connected = false;
+      pads[index] = null;
+      window.dispatchEvent(event);
+    },
+    set(index, button, pressed) { pads[index].buttons[button] = { pressed, value: pressed ? 1 : 0 }; },
+  };
+}
+
+test("a pad's buttons type the boxes, Space and Esc; pads come and go; another layout is left alone", async () => {
+  const { page, settle } = await openPage("/page/", { initScript: scriptedPads });
+  const press = async (index, button) => {
+    await page.evaluate(([i, b]) => window.testPads.set(i, b, true), [index, button]);
+    await page.waitForTimeout(80);
+    await page.evaluate(([i, b]) => window.testPads.set(i, b, false), [index, button]);
+    await page.waitForTimeout(80);
+  };
+  await page.evaluate(() => window.testPads.connect(0, "standard"));
+  let at = await untilEmulated(page, 2300);
+  await press(0, 9);  // Start: Space
+  at = await untilEmulated(page, at + 1700);
+  await press(0, 9);
+  at = await untilEmulated(page, at + 1800);
+  await press(0, 4);  // LB: box 1
+  await page.evaluate(() => window.testPads.connect(1, ""));  // a pad of another layout
+  await press(1, 0);
+  await press(1, 9);
+  await press(0, 3);  // North, Y: nothing
+  await press(0, 2);  // X: box 2
+  await page.evaluate(() => window.testPads.disconnect(0));
+  await page.evaluate(() => window.testPads.connect(2, "standard"));  // unplugged and back
+  await press(2, 0);  // A: box 3
+  await press(2, 1);  // B: box 4
+  await press(2, 5);  // RB: box 5
+  at = await untilEmulated(page, (await log(page)).now + 300);
+  await press(2, 8);  // Back: Esc
+  await untilTitle(page);
+  await press(2, 8);
+  const pageLog = await waitForEnd(page);
+  const keys = pageLog.typed.map(([, ascii]) => String.fromCharCode(ascii)).join("");
+  check(keys === "  12345\x1b\x1b", `the pads typed ${JSON.stringify(keys)}`);
+  await expectSameAsHeadless(page, pageLog);
+  const replay = await page.evaluate(() => window.trelloquin.replay());
+  const names = replay.split("\n").filter((line) => /^\d+ /.test(line)).map((line) => line.split(" ")[1]);
+  check(names.join(" ") === "Space Space 1 2 3 4 5 Esc Esc", `the replay has ${JSON.stringify(names)}`);
+  await settle();
+});
+
 test("bad input: unknown address parameters, a file address, no WebAssembly, no Web Audio", async () => {
   {
     const { page, warnings, settle } = await openPage("/page/?bogus&c&speed=3");

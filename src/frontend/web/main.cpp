@@ -12,6 +12,7 @@
 
 #include "flow/main_loop.h"
 #include "frontend/key_script.h"
+#include "frontend/pad.h"
 #include "frontend/replay.h"
 #include "frontend/web/input.h"
 #include "frontend/web/script_host.h"
@@ -154,6 +155,15 @@ EMSCRIPTEN_KEEPALIVE int web_video_mode() { return pc_video_mode(); }
 
 // A tap at (x, y) of the 320x200 picture.
 EMSCRIPTEN_KEEPALIVE void web_tap(double x, double y) { host.type(tap_key(x, y)); }
+
+// A pad's button by its index in the Gamepad API's standard mapping. Returns 0 for a button
+// the game leaves alone.
+EMSCRIPTEN_KEEPALIVE int web_pad_button(int index) {
+  std::optional<PadButton> button = standard_pad_button(index);
+  if (!button) return 0;
+  host.type(pad_key(*button));
+  return 1;
+}
 
 // A key by its key script name (web_text), for the page's buttons. Returns 0 for an unknown name.
 EMSCRIPTEN_KEEPALIVE int web_type_named() {

@@ -8,6 +8,7 @@ import { nextFrame, pageSleep } from "./clock.js";
 import { openDisplay, pictureSize, present, readPicture, screenshot, toggleFullscreen } from "./display.js";
 import { typeNamed, wireControls } from "./input.js";
 import { keep, seen } from "./log.js";
+import { openPads } from "./pad.js";
 import { program, runProgram } from "./program.js";
 import { currentReplay, keySeen, openReplays } from "./replay.js";
 import { writeStdout } from "./terminal.js";
@@ -84,6 +85,7 @@ async function main() {
                     screenshot, again: () => play(address.args) };
   if (!program.testMode) openReplays(buttons);
   wireControls(buttons);
+  openPads();
   if (program.testMode) {
     window.trelloquin.test = openTestMode(address.args);
   } else {
