@@ -3,7 +3,7 @@
 // the same screens pixel for pixel, the same standard output, the same speaker changes.
 //
 // usage: node tests/web/run.mjs --page DIR --assert-page DIR --headless FILE --data DIR
-//        [--chromium FILE] [--only SUBSTRING]
+//        [--chromium FILE] [--only SUBSTRING] [--screenshots DIR (the layout test's pictures, kept)]
 // Prints one line a test and closes with "N passed, N failed"; exit status 1 on a failure.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -18,6 +18,7 @@ const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "trelloquin-web-"));
 
 function parseOptions(argv) {
   const known = { page: null, "assert-page": null, headless: null, data: null, chromium: "/usr/bin/chromium", only: "",
+                  screenshots: null,
                   fixtures: path.join(path.dirname(new URL(import.meta.url).pathname), "fixtures") };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, "");
@@ -116,8 +117,8 @@ let browser, server;
 
 // Opens the page in a fresh browser context and collects every console error, page error
 // and failed request; `settle` checks there were none.
-async function openPage(address, { initScript, hasTouch = false, acceptDownloads = false } = {}) {
-  const context = await browser.newContext({ hasTouch, acceptDownloads, viewport: { width: 960, height: 800 } });
+async function openPage(address, { initScript, hasTouch = false, acceptDownloads = false, device = {} } = {}) {
+  const context = await browser.newContext({ hasTouch, acceptDownloads, viewport: { width: 960, height: 800 }, ...device });
   const page = await context.newPage();
   const problems = [], warnings = [];
   page.on("console", (message) => {
@@ -550,6 +551,171 @@ test("a pad's buttons type the boxes, Space and Esc; pads come and go; another l
   const names = replay.split("\n").filter((line) => /^\d+ /.test(line)).map((line) => line.split(" ")[1]);
   check(names.join(" ") === "Space Space 1 2 3 4 5 Esc Esc", `the replay has ${JSON.stringify(names)}`);
   await settle();
+});
+
+// What a player sees of the page at this moment: the picture's share of the viewport, the
+// smallest button, and every shown element that reaches outside the viewport.
+function measureLayout() {
+  const width = window.innerWidth, height = window.innerHeight;
+  const picture = document.getElementById("screen").getBoundingClientRect();
+  const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden";
+  const buttons = [...document.querySelectorAll("button")].filter(shown).map((button) => {
+    const box = button.getBoundingClientRect();
+    return { id: button.id, width: box.width, height: box.height, top: box.top, bottom: box.bottom };
+  });
+  const outside = [...document.querySelectorAll("#game, #game *")].filter(shown).filter((element) => {
+    const box = element.getBoundingClientRect();
+    return box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5;
+  }).map((element) => element.id || element.tagName);
+  const scroller = document.scrollingElement;
+  return { width, height, picture: { width: picture.width, height: picture.height, top: picture.top },
+           share: picture.width * picture.height / (width * height), buttons, outside,
+           scrolls: scroller.scrollWidth > width || scroller.scrollHeight > height,
+           terminal: shown(document.getElementById("terminal")) };
+}
+
+test("the page fills a phone's screen either way up, a tablet's and a desktop's; every button takes a thumb", async () => {
+  const phone = { isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+  const sizes = [
+    { width: 390, height: 844, device: phone, kind: "upright" },
+    { width: 844, height: 390, device: phone, kind: "sideways" },
+    { width: 768, height: 1024, device: { isMobile: true, hasTouch: true, deviceScaleFactor: 2 }, kind: "upright" },
+    { width: 1280, height: 800, device: {}, kind: "desktop" },
+    { width: 1920, height: 1080, device: {}, kind: "desktop" },
+  ];
+  for (const { width, height, device, kind } of sizes) {
+    const what = `${width}x${height}`;
+    const { page, settle } = await openPage("/page/", { device: { ...device, viewport: { width, height } } });
+    await untilEmulated(page, 2300);
+    const playing = await page.evaluate(measureLayout);
+    const shots = options.screenshots || scratch;
+    await page.screenshot({ path: path.join(shots, `layout-${what}-playing.png`) });
+    await page.keyboard.press("Escape");  // the farewell
+    await waitForEnd(page);
+    const ended = await page.evaluate(measureLayout);
+    await page.screenshot({ path: path.join(shots, `layout-${what}-ended.png`) });
+    for (const [state, figures] of [["playing", playing], ["ended", ended]]) {
+      const smallest = figures.buttons.reduce((least, b) => (Math.min(b.width, b.height) < Math.min(least.width, least.height) ? b : least));
+      console.log(`      ${what} ${state}: the picture ${Math.round(figures.picture.width)}x${Math.round(figures.picture.height)}, ` +
+                  `${(figures.share * 100).toFixed(0)} % of the viewport; the smallest button ${smallest.id} ` +
+                  `${Math.round(smallest.width)}x${Math.round(smallest.height)}`);
+      check(figures.outside.length === 0 && !figures.scrolls, `${what} ${state}: outside the viewport: ${figures.outside.join(", ")}`);
+      check(Math.min(smallest.width, smallest.height) >= 44, `${what} ${state}: the button ${smallest.id} is ` +
+            `${smallest.width}x${smallest.height}`);
+    }
+    if (kind === "sideways") {
+      check(Math.abs(playing.picture.height - height) <= 1, `${what}: the picture is ${playing.picture.height} px high`);
+      check(!playing.terminal && ended.terminal, `${what}: the output panel shows while playing or not at the end`);
+    } else if (kind === "upright") {
+      check(Math.abs(playing.picture.width - width) <= 1 && playing.picture.top <= 1,
+            `${what}: the picture is ${playing.picture.width} px wide, ${playing.picture.top} px down`);
+      // the buttons below the picture, at the foot of the screen where a thumb reaches
+      const top = Math.min(...playing.buttons.map((b) => b.top)), bottom = Math.max(...playing.buttons.map((b) => b.bottom));
+      check(top >= playing.picture.top + playing.picture.height && bottom >= height - 70,
+            `${what}: the buttons are from ${top} to ${bottom} px down`);
+    } else {
+      check(playing.share >= 0.45, `${what}: the picture takes ${(playing.share * 100).toFixed(0)} % of the viewport`);
+    }
+    check(playing.buttons.length >= 6, `${what}: only ${playing.buttons.length} buttons shown`);
+    await settle();
+  }
+});
+
+// Stops a server for good: no kept-alive connection answers any more.
+function stopServer(stopped) {
+  stopped.closeAllConnections();
+  return new Promise((resolve) => stopped.close(resolve));
+}
+
+// Installed once, the page opens and plays with its server stopped; a new build is taken
+// whole at the next visit; the test mode always asks the network.
+test("the page is an installable app that plays offline and takes a new build at the next visit", async () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(options.page, "manifest.webmanifest"), "utf8"));
+  check(manifest.display === "fullscreen" && manifest.display_override.join() === "fullscreen,standalone" &&
+        manifest.orientation === "landscape" && manifest.start_url === "./", `manifest ${JSON.stringify(manifest)}`);
+  for (const icon of manifest.icons) {
+    const png = PNG.sync.read(fs.readFileSync(path.join(options.page, icon.src)));
+    check(`${png.width}x${png.height}` === icon.sizes, `${icon.src} is ${png.width}x${png.height}, not ${icon.sizes}`);
+  }
+  check(manifest.icons.some((icon) => icon.purpose === "maskable"), "no maskable icon");
+  const copy = path.join(scratch, "site");
+  fs.cpSync(options.page, copy, { recursive: true });
+  let site = await serve({ "/": copy });
+  const port = Number(new URL(site.origin).port);
+  const context = await browser.newContext({ viewport: { width: 960, height: 800 } });
+  const problems = [];
+  const watch = (page) => {
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    page.on("console", (message) => { if (message.type() === "error") problems.push(`console error: ${message.text()}`); });
+  };
+  const visit = async (address = "/") => {
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(`${site.origin}${address}`);
+    await page.evaluate(() => window.trelloquin.ready);
+    return page;
+  };
+  // the first visit keeps the page
+  const first = await visit();
+  await untilEmulated(first, 300);
+  await first.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+  const caches = () => first.evaluate(() => caches.keys());
+  check((await caches()).length === 1, `caches ${JSON.stringify(await caches())}`);
+  await first.close();
+  // the server stops; the page opens, reaches the title and takes a key
+  await stopServer(site);
+  const offline = await visit();
+  await untilEmulated(offline, 2300);
+  await offline.keyboard.press("Space");
+  await untilEmulated(offline, 2600);
+  const offlineLog = await log(offline);
+  check(offlineLog.typed.length === 1 && offlineLog.stdout === "\r\nInitializing...\r\n", "offline, the game did not play");
+  // the test mode never comes from the cache: without the server it does not open
+  const testPage = await context.newPage();
+  const testLoad = await testPage.goto(`${site.origin}/?test`).then(() => "loaded", () => "failed");
+  check(testLoad === "failed", "the test mode opened from the cache");
+  await testPage.close();
+  // a new build: this visit still plays the old one whole, the next the new one
+  const index = path.join(copy, "index.html");
+  fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("<title>Trelloquin</title>", "<title>build 2</title>"));
+  fs.appendFileSync(path.join(copy, "page.js"), "// build 2\n");
+  const web = path.join(path.dirname(new URL(import.meta.url).pathname), "../../src/frontend/web");
+  const rebuilt = spawnSync("cmake", [`-DOUT=${copy}`, `-DTEMPLATE=${web}/service-worker.js.in`, "-P",
+                                      `${web}/service_worker.cmake`], { encoding: "utf8" });
+  check(rebuilt.status === 0, `the service worker was not written again: ${rebuilt.stderr}`);
+  site = await serve({ "/": copy }, port);
+  const during = await visit();
+  await during.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null, null,
+                               { timeout: 10000, polling: 100 });
+  check(await during.title() === "Trelloquin", "the open visit took the new build's page");
+  await untilEmulated(during, 500);
+  const oldCache = (await during.evaluate(() => caches.keys())).join();
+  await offline.close();
+  await during.close();
+  // once no page of the old build is open, the new worker takes over
+  const newActive = async () => {
+    for (const worker of context.serviceWorkers()) {
+      const [cache, state] = await worker.evaluate(() => [kCache, self.serviceWorker && self.serviceWorker.state])
+        .catch(() => ["", ""]);
+      if (state === "activated" && !oldCache.includes(cache)) return true;
+    }
+    return false;
+  };
+  for (let tries = 0; !(await newActive()); ++tries) {
+    check(tries < 100, "the new build's worker did not take over once the old pages were closed");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const next = await visit();
+  check(await next.title() === "build 2", "the next visit did not take the new build");
+  await next.waitForFunction(async () => (await caches.keys()).length === 1, null, { timeout: 10000, polling: 100 });
+  // the test mode asks the server for every file
+  site.requests.length = 0;
+  const scripted = await visit("/?test");
+  check(site.requests.includes("/?test") && site.requests.includes("/page.js"), `requests ${site.requests.join(" ")}`);
+  await scripted.close();
+  await context.close();
+  await stopServer(site);
+  check(problems.length === 0, problems.join("; "));
 });
 
 test("bad input: unknown address parameters, a file address, no WebAssembly, no Web Audio", async () => {

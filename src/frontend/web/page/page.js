@@ -30,6 +30,14 @@ async function loaded() {
   }
 }
 
+// The service worker keeps the page for offline visits (never in the test mode).
+function keepOffline() {
+  if (!("serviceWorker" in navigator)) return;
+  navigator.serviceWorker.register("service-worker.js").catch((error) => {
+    console.warn(`Trelloquin: the page is not kept for offline play (${error.message || error})`);
+  });
+}
+
 // A player's run, and another when the player asks.
 function play(args) {
   runProgram(args).catch((error) => {
@@ -47,7 +55,10 @@ async function main() {
   const address = readAddress(location.search);
   program.testMode = address.testMode;
   if (!audio.supported()) say("This browser has no Web Audio: the game plays without sound.");
-  openDisplay(() => audio.open());  // not before the first frame: making the audio graph holds the page up
+  openDisplay(() => {  // not before the first frame: both hold the page up
+    audio.open();
+    if (!program.testMode) keepOffline();
+  });
   const pictures = ["all.bmp", "screen.bmp"].map((name) => fetchBytes(name).then((bytes) => [name, bytes],
                                                                                  () => [name, null]));
   audio.speakerWasm = fetch("speaker.wasm").then((response) => response.arrayBuffer());

@@ -13,6 +13,7 @@ export const program = {
 };
 
 const ended = document.getElementById("ended"), again = document.getElementById("again");
+const game = document.getElementById("game");  // its data-state, running or ended, chooses what the layout shows
 
 // Runs the program once with these arguments (a replay prepared before brings its own);
 // resolves to its exit status.
@@ -21,10 +22,12 @@ export function runProgram(args, { playback = false } = {}) {
     again.hidden = true;
     ended.textContent = "";
     program.running = true;
+    game.dataset.state = "running";
     program.playback = playback;
     seen.stdout = [];
     const status = await program.module.ccall("web_run", "number", ["string"], [args.join(" ")], { async: true });
     program.running = false;
+    game.dataset.state = "ended";
     audio.flush();
     program.status = status;
     ended.textContent = playback ? `The replay ended (exit status ${status}).` : `The program ended (exit status ${status}).`;

@@ -1,0 +1,20 @@
+# Writes the page's service worker: cmake -DOUT=folder -DTEMPLATE=service-worker.js.in -P
+# service_worker.cmake. Its cache is named after a hash of every file in the folder (names
+# and contents), so that each build that changes a file is a new worker with a cache of its own.
+file(GLOB names RELATIVE ${OUT} ${OUT}/*)
+list(REMOVE_ITEM names service-worker.js)
+list(SORT names)
+set(files "\"./\"")
+set(summary "")
+foreach(name ${names})
+  if(IS_DIRECTORY ${OUT}/${name})
+    continue()
+  endif()
+  file(SHA256 ${OUT}/${name} hash)
+  string(APPEND summary "${name} ${hash}\n")
+  string(APPEND files ", \"${name}\"")
+endforeach()
+string(SHA256 summary_hash "${summary}")
+string(SUBSTRING ${summary_hash} 0 16 PAGE_HASH)
+set(PAGE_FILES ${files})
+configure_file(${TEMPLATE} ${OUT}/service-worker.js @ONLY)
