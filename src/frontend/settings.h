@@ -36,6 +36,7 @@ struct SettingsRead {
 };
 
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;  // a larger file is not read at all
+constexpr std::size_t kMaxSettingsLine = 160;  // bytes; a longer line is not read (one problem)
 
 // Reads the text of a settings file. Never fails: what cannot be read keeps its default.
 SettingsRead parse_settings(std::string_view text);
@@ -55,8 +56,9 @@ constexpr const char* kSettingsFileName = "settings.ini";
 SettingsRead load_settings(const std::filesystem::path& path);
 
 // Writes the settings file whole: a temporary file in the same folder, then renamed over it,
-// so a reader (another game started at the same time) never sees half a file. Makes the
-// folder when it is missing. On failure returns false and says why in *error.
+// so a reader (another game started at the same time) never sees half a file; a file there
+// keeps its permissions, a new one follows the umask. Makes the folder when it is missing.
+// On failure returns false and says why in *error.
 bool save_settings(const std::filesystem::path& path, const WindowSettings& settings, std::string* error);
 
 // One line for stderr about a settings file's problems (none for no problems).

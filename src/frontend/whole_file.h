@@ -8,9 +8,7 @@
 
 namespace trelloquin {
 
-// Writes `text` to `path` through a temporary file in the same folder, flushed to disk and
-// then renamed over it. Makes the folder when it is missing. On failure returns false and
-// says why in *error.
+// Writes `text` to `path` in place of what is there: write_file_replacing of file_writer.h.
 bool write_whole_file(const std::filesystem::path& path, std::string_view text, std::string* error);
 
 // Reads a regular file of at most `max_bytes` into *text, without blocking on a FIFO or a

@@ -679,9 +679,13 @@ test("the page is an installable app that plays offline and takes a new build at
   const index = path.join(copy, "index.html");
   fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("<title>Trelloquin</title>", "<title>build 2</title>"));
   fs.appendFileSync(path.join(copy, "page.js"), "// build 2\n");
-  const web = path.join(path.dirname(new URL(import.meta.url).pathname), "../../src/frontend/web");
-  const rebuilt = spawnSync("cmake", [`-DOUT=${copy}`, `-DTEMPLATE=${web}/service-worker.js.in`, "-P",
-                                      `${web}/service_worker.cmake`], { encoding: "utf8" });
+  const root = path.join(path.dirname(new URL(import.meta.url).pathname), "../..");
+  const templates = fs.readdirSync(path.join(root, "src/frontend/web/page")).filter((name) => name.endsWith(".in"));
+  const stamped = templates.map((name) => name.slice(0, -3));
+  const files = fs.readdirSync(copy).filter((name) => !stamped.includes(name)).map((name) => path.join(copy, name));
+  const rebuilt = spawnSync("cmake", [`-DFILES=${files.join(";")}`, `-DOUT=${copy}`, "-DVERSION=test",
+    `-DTEMPLATES=${templates.map((name) => path.join(root, "src/frontend/web/page", name)).join(";")}`,
+    "-P", path.join(root, "cmake/stamp_page.cmake")], { encoding: "utf8" });
   check(rebuilt.status === 0, `the service worker was not written again: ${rebuilt.stderr}`);
   site = await serve({ "/": copy }, port);
   const during = await visit();

@@ -13,8 +13,10 @@ import { program, runProgram } from "./program.js";
 import { currentReplay, keySeen, openReplays } from "./replay.js";
 import { writeStdout } from "./terminal.js";
 import { openTestMode } from "./test-mode.js";
+import { version } from "./version.js";
 
 const notice = document.getElementById("notice");
+document.getElementById("about").textContent = `Trelloquin ${version}`;  // the small "about" line
 const say = (text) => { notice.textContent = text; };
 
 async function fetchBytes(name) {
