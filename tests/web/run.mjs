@@ -659,8 +659,8 @@ test("the page is an installable app that plays offline and takes a new build at
   const first = await visit();
   await untilEmulated(first, 300);
   await first.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
-  const caches = () => first.evaluate(() => caches.keys());
-  check((await caches()).length === 1, `caches ${JSON.stringify(await caches())}`);
+  const oldCaches = await first.evaluate(() => caches.keys());
+  check(oldCaches.length === 1, `caches ${JSON.stringify(oldCaches)}`);
   await first.close();
   // the server stops; the page opens, reaches the title and takes a key
   await stopServer(site);
@@ -693,7 +693,6 @@ test("the page is an installable app that plays offline and takes a new build at
                                { timeout: 10000, polling: 100 });
   check(await during.title() === "Trelloquin", "the open visit took the new build's page");
   await untilEmulated(during, 500);
-  const oldCache = (await during.evaluate(() => caches.keys())).join();
   await offline.close();
   await during.close();
   // once no page of the old build is open, the new worker takes over
@@ -701,7 +700,7 @@ test("the page is an installable app that plays offline and takes a new build at
     for (const worker of context.serviceWorkers()) {
       const [cache, state] = await worker.evaluate(() => [kCache, self.serviceWorker && self.serviceWorker.state])
         .catch(() => ["", ""]);
-      if (state === "activated" && !oldCache.includes(cache)) return true;
+      if (state === "activated" && cache !== oldCaches[0]) return true;
     }
     return false;
   };
