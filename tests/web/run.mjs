@@ -198,6 +198,12 @@ const kMonoScript = {
         "35000 Space\n36000 Space\n37000 Space\n40000 Esc\n",
   shots: [2050, 3000, 4000, 5500, 6010, 6700, 25000, 30500, 40500],
 };
+// The player leaving in the middle of a game, as closing the window does: the farewell.
+const kLeaveScript = {
+  args: [],
+  keys: "2100 Space\n3700 Space\n5200 Leave\n",
+  shots: [5100, 6000],
+};
 
 async function expectScriptLikeHeadless(page, script, what) {
   const got = await page.evaluate((run) => window.trelloquin.test.run(run), script);
@@ -229,6 +235,7 @@ test("scripted runs give the headless machine's screens, stdout and sound in bot
   const { page, settle } = await openPage("/page/?test");
   await expectScriptLikeHeadless(page, kColourScript, "colour");
   await expectScriptLikeHeadless(page, kMonoScript, "two-colour");  // a second run on the same page
+  await expectScriptLikeHeadless(page, kLeaveScript, "leaving");
   await settle();
 });
 
@@ -243,13 +250,14 @@ test("keys typed in real time shoot by position and type by layout; the page's o
   const typedBefore = (await log(page)).typed.length;
   const download = page.waitForEvent("download", { timeout: 5000 });
   await page.keyboard.press("F12");
+  for (const key of ["F6", "F7", "F8", "F9", "F10"]) await page.keyboard.press(key);
   await page.keyboard.press("F11");
   await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === "game");
   await page.click("#fullscreen");  // the button is still there in fullscreen, and leaves it
   await page.waitForFunction(() => document.fullscreenElement === null);
   const shot = await download;
   await untilEmulated(page, at + 3000);  // characters rise, and the speaker with them
-  check((await log(page)).typed.length === typedBefore, "F11 or F12 reached the game");
+  check((await log(page)).typed.length === typedBefore, "one of F6 to F12 reached the game");
   check(/^trelloquin-\d{8}-\d{6}\.png$/.test(shot.suggestedFilename()), `screenshot named ${shot.suggestedFilename()}`);
   const png = PNG.sync.read(fs.readFileSync(await shot.path()));
   check(png.width === 1600 && png.height === 1200, `screenshot ${png.width}x${png.height}`);
@@ -457,19 +465,18 @@ test("a replay chosen or dropped plays back to the headless machine's screens; a
   await page.setInputFiles("#replay-file", { name: "window.replay", mimeType: "text/plain", buffer: Buffer.from(replay) });
   await page.waitForFunction(() => document.getElementById("message").textContent.startsWith("Playing window.replay"));
   const shown = [];
-  let at = await untilEmulated(page, 2300);
+  await untilEmulated(page, 2300);
   shown.push(await shownNow(page));
-  await page.keyboard.press("Digit3");  // the viewer's keys play no part
+  await page.keyboard.press("Digit3");  // the viewer's keys play no part: the screens after show it
   await page.keyboard.press("Space");
   for (const ms of [4200, 6200, 8200]) {
-    at = await untilEmulated(page, ms);
+    await untilEmulated(page, ms);
     shown.push(await shownNow(page));
   }
   await page.keyboard.press("Escape");  // ends it
   const pageLog = await waitForEnd(page);
   const expected = runHeadless({ replay, shots: shown.map((picture) => picture.ms) });
-  const replayKeys = replay.split("\n").filter((line) => /^\d+ /.test(line) && Number(line.split(" ")[0]) <= at);
-  check(pageLog.typed.length === replayKeys.length, `typed ${JSON.stringify(pageLog.typed)} for ${replayKeys.length} keys`);
+  check(pageLog.typed.length === 0, `the viewer's keys reached the program: ${JSON.stringify(pageLog.typed)}`);
   check(expected.stdout.startsWith(pageLog.stdout), `stdout ${JSON.stringify(pageLog.stdout)}`);
   await expectShownLikeHeadless(shown, expected, "the window's replay");
   check((await page.textContent("#ended")).includes("The replay ended"), "no word that the replay ended");

@@ -1,28 +1,48 @@
-// The host's keyboard as the PC's: SDL key and text events become BIOS keystrokes, and
-// the window's own keys (Alt+Enter and F11 fullscreen, F12 screenshot, F7 save the replay,
-// F8 mute, F9 and F10 volume down and up) are taken out before the program sees them.
+// The window's keyboard and pads as the input table's (frontend/input_table.h): SDL's
+// scancodes name the keys by position, and its text events carry the characters of the
+// host's layout; pads come through SDL's GameController layout.
 #pragma once
 
 #include <SDL.h>
 
-#include "platform/pc.h"
+#include <map>
+#include <optional>
+
+#include "frontend/input_table.h"
 
 namespace trelloquin {
 
-struct HostInput {
-  enum class Kind { kNone, kKey, kToggleFullscreen, kScreenshot, kSaveReplay, kToggleMute, kVolumeDown, kVolumeUp };
-  Kind kind = Kind::kNone;
-  KeyStroke key{0, 0};
-};
+// The key at an SDL scancode's position.
+KeyId key_id(SDL_Scancode code);
 
 class KeyboardMapper {
  public:
   // What a key or text event means; kNone for the events that type nothing.
-  HostInput map(const SDL_Event& event);
+  Input map(const SDL_Event& event);
 
  private:
-  HostInput key_down(const SDL_KeyboardEvent& key);
   bool swallow_text_ = false;  // the text of a digit key, already typed by its position
+};
+
+// The pad button at a GameController button; none for the buttons the game leaves alone
+// (North, the sticks, the d-pad, Guide, ...).
+std::optional<PadButton> pad_button(SDL_GameControllerButton button);
+
+// The pads plugged in: each one SDL knows a controller layout for is opened as it comes (at
+// start too) and closed as it goes; other joysticks are left alone.
+class PadMapper {
+ public:
+  PadMapper() = default;
+  PadMapper(const PadMapper&) = delete;
+  PadMapper& operator=(const PadMapper&) = delete;
+  ~PadMapper();
+  // Takes a pad's coming and going; a button pressed means its key.
+  Input map(const SDL_Event& event);
+  // A pad is plugged in: SDL reads pads when the window looks at its events, so it looks often.
+  bool any() const { return !pads_.empty(); }
+
+ private:
+  std::map<SDL_JoystickID, SDL_GameController*> pads_;
 };
 
 }  // namespace trelloquin

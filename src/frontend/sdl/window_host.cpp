@@ -30,6 +30,7 @@ constexpr std::uint64_t kQuietAfterMs = 250;
 constexpr auto kFrameSlack = (kMaxLead - kMinLead) / 2;
 constexpr auto kPausedCheck = std::chrono::milliseconds(100);  // a paused program looks for a signal
 constexpr auto kLongestWait = std::chrono::seconds(1);  // the window's thread looks around at least this often
+constexpr auto kPadLook = std::chrono::milliseconds(8);  // and this often while a pad is plugged in
 constexpr auto kWaitWithoutX = std::chrono::milliseconds(4);  // events looked for when they cannot wake us
 
 std::uint64_t picture_hash(const Picture& picture) {
@@ -92,7 +93,14 @@ EmuTime WindowHost::on_time(EmuTime now) {
     pacer_->resume_at(now);  // emulated time goes on where it stood
   }
   if (recorder_ != nullptr) recorder_->reached(ms_);
-  if (playback_ != nullptr) type_replay_keys();
+  if (playback_ != nullptr) {
+    try {
+      replay_keys_.type_due(now);
+    } catch (const PlayerLeaves&) {
+      leaving_ = true;  // as the player left when it was recorded
+      throw;
+    }
+  }
   if (keys_waiting_) type_keys(now);
   if (!leaving_ && stop_requested()) {
     leaving_ = true;
@@ -121,18 +129,6 @@ EmuTime WindowHost::on_time(EmuTime now) {
   if (playback_ends_) throw MachineHalt{0};
   ms_ = pc_milliseconds(now) + 1;
   return pc_time_at_ms(ms_);
-}
-
-// The replay's keys of this millisecond.
-void WindowHost::type_replay_keys() {
-  const std::vector<ScriptedKey>& keys = playback_->keys;
-  for (; next_replay_key_ < keys.size() && keys[next_replay_key_].ms <= ms_; ++next_replay_key_) {
-    if (keys[next_replay_key_].leave) {
-      leaving_ = true;
-      throw PlayerLeaves{};  // as the player left when it was recorded
-    }
-    pc_type_key(keys[next_replay_key_].key);
-  }
 }
 
 // The replay has run out while the program still runs: it stands still, the window still
@@ -222,6 +218,7 @@ void WindowHost::serve() {
 void WindowHost::wait_for_work(Clock::time_point until) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) + std::chrono::milliseconds(1);
   if (display_fd_ < 0) left = std::min<std::chrono::milliseconds>(left, kWaitWithoutX);
+  if (pads_.any()) left = std::min<std::chrono::milliseconds>(left, kPadLook);
   wake_window_.wait(left, display_fd_);
 }
 
@@ -261,10 +258,14 @@ void WindowHost::handle_event(const SDL_Event& event) {
       window_event(event.window);
       return;
     case SDL_KEYDOWN:
-    case SDL_TEXTINPUT: {
-      HostInput input = keyboard_.map(event);
-      if (input.kind != HostInput::Kind::kKey) {
-        window_key(input.kind);
+    case SDL_TEXTINPUT:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN: {
+      bool keyboard = event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT;
+      Input input = keyboard ? keyboard_.map(event) : pads_.map(event);  // a pad's button is its key
+      if (input.action != Action::kKey) {
+        window_key(input.action);
         return;
       }
       {
@@ -287,16 +288,16 @@ void WindowHost::handle_event(const SDL_Event& event) {
 }
 
 // The window's own keys, which the program never sees.
-void WindowHost::window_key(HostInput::Kind kind) {
-  switch (kind) {
-    case HostInput::Kind::kScreenshot:
+void WindowHost::window_key(Action action) {
+  switch (action) {
+    case Action::kScreenshot:
       save_screenshot(picture_, picture_ms_);
       return;
-    case HostInput::Kind::kSaveReplay:
+    case Action::kSaveReplay:
       if (recorder_ != nullptr) save_replay_copy(recorder_->so_far(), replay_folder_);
       return;
     default:
-      controls_.key(kind);
+      controls_.key(action);
       return;
   }
 }
@@ -342,7 +343,10 @@ void WindowHost::record(ReplayRecorder* recorder, std::filesystem::path folder) 
   replay_folder_ = std::move(folder);
 }
 
-void WindowHost::play_back(const Replay* replay) { playback_ = replay; }
+void WindowHost::play_back(const Replay* replay) {
+  playback_ = replay;
+  replay_keys_ = KeyFeed(replay->keys);
+}
 
 // ---- from the window's thread to the program's ---------------------------------------
 

@@ -135,17 +135,13 @@ int run_window_session(const WindowSession& session) {
       std::fprintf(stderr, "%s: no sound (%s); playing silently\n", session.name, error.c_str());
     }
     SDL_StartTextInput();
+    // pads, plugged in now or later; where SDL has none the keyboard plays alone
+    quietly([] { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); });
 
     WindowHost host(video, audio, trace, settings, settings_at);
     if (session.recorder != nullptr) host.record(session.recorder, session.replay_folder);
     if (session.playback != nullptr) host.play_back(session.playback);
-    PcConfig config;
-    config.host = &host;
-    config.directory = picture_folder();
-    config.readings_per_second = session.readings_per_second;
-    config.clock_start_seconds = session.clock_start_seconds;
-    config.clock_start_micros = session.clock_start_micros;
-    pc_power_on(config);
+    power_on(session, host, picture_folder());
     host.start();
     running_host = &host;
     phase = Phase::kRunning;

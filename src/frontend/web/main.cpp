@@ -12,7 +12,7 @@
 
 #include "flow/main_loop.h"
 #include "frontend/key_script.h"
-#include "frontend/pad.h"
+#include "frontend/machine_start.h"
 #include "frontend/replay.h"
 #include "frontend/web/input.h"
 #include "frontend/web/script_host.h"
@@ -72,32 +72,22 @@ EMSCRIPTEN_KEEPALIVE int web_text_size() { return static_cast<int>(sizeof text);
 EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
   bool scripted = script_ready, playback = replay_ready && !scripted;
   script_ready = replay_ready = false;
-  PcConfig config;
-  config.host = scripted ? static_cast<PcHost*>(&script_host) : &host;
-  config.directory = "/game";
   if (playback) {
     replay = std::move(next_replay);
     next_replay = {};
-    config.readings_per_second = replay.readings_per_second;
-    config.clock_start_seconds = replay.clock_start_seconds;
-    config.clock_start_micros = replay.clock_start_micros;
   }
-  pc_power_on(config);
-  std::vector<std::string> words = playback ? replay.arguments : words_of(arguments);
+  MachineStart start = playback ? static_cast<const MachineStart&>(replay) : MachineStart{};
+  if (!playback) start.arguments = words_of(arguments);
+  power_on(start, scripted ? static_cast<PcHost&>(script_host) : host, "/game");
   if (scripted) {
     script_host.start(std::move(script));
     script = {};
   } else if (playback) {
     host.start_playback(&replay);
   } else {
-    Replay start;
-    start.arguments = words;
-    start.readings_per_second = config.readings_per_second;
-    start.clock_start_seconds = config.clock_start_seconds;
-    start.clock_start_micros = config.clock_start_micros;
     host.start(start);
   }
-  int status = run_program(words);
+  int status = run_program(start.arguments);
   if (scripted) {
     script_host.finish(pc_now());
   } else {
@@ -136,15 +126,16 @@ EMSCRIPTEN_KEEPALIVE const char* web_prepare_replay() {
 // Ends the player's run at the next emulated millisecond.
 EMSCRIPTEN_KEEPALIVE void web_stop() { host.stop(); }
 
-// A keydown: web_text holds its code and its key value. Returns what it meant: 0 nothing
-// (the browser may have it), 1 a key for the program, 2 fullscreen, 3 screenshot.
+// A keydown: web_text holds its code and its key value. Returns what it meant, an Action
+// (frontend/input_table.h): 0 nothing (the browser may have it), 1 a key for the program,
+// 2 fullscreen, 3 screenshot; the window's other keys (4 and on) never reach the program.
 EMSCRIPTEN_KEEPALIVE int web_key(int ctrl, int alt, int meta, int alt_graph, int repeat) {
   std::string_view code(text);
   std::string_view key(text + code.size() + 1);
   BrowserKeyState state{ctrl != 0, alt != 0, meta != 0, alt_graph != 0, repeat != 0};
-  PageInput input = map_browser_key(code, key, state);
-  if (input.kind == PageInput::Kind::kKey) host.type(input.key);
-  return static_cast<int>(input.kind);
+  Input input = map_browser_key(code, key, state);
+  if (input.action == Action::kKey) host.type(input.key);
+  return static_cast<int>(input.action);
 }
 
 // The emulated milliseconds since the program started.
@@ -161,7 +152,7 @@ EMSCRIPTEN_KEEPALIVE void web_tap(double x, double y) { host.type(tap_key(x, y))
 EMSCRIPTEN_KEEPALIVE int web_pad_button(int index) {
   std::optional<PadButton> button = standard_pad_button(index);
   if (!button) return 0;
-  host.type(pad_key(*button));
+  host.type(pad_input(*button).key);
   return 1;
 }
 

@@ -31,7 +31,7 @@ EmuTime next_millisecond(EmuTime now) { return pc_time_at_ms(pc_milliseconds(now
 
 }  // namespace
 
-void WebHost::start(const Replay& start) {
+void WebHost::start(const MachineStart& start) {
   playback_ = nullptr;
   recorder_.emplace(start);
   begin();
@@ -39,7 +39,7 @@ void WebHost::start(const Replay& start) {
 
 void WebHost::start_playback(const Replay* replay) {
   playback_ = replay;
-  next_replay_key_ = 0;
+  replay_keys_ = KeyFeed(replay->keys);
   recorder_.reset();
   begin();
 }
@@ -73,7 +73,9 @@ EmuTime WebHost::on_time(EmuTime now) {
       output_.present(now, false);
       throw MachineHalt{0};  // the replay ends here; its last picture stays
     }
-    type_replay_keys(now);
+    EmuTime due = replay_keys_.next_due();
+    replay_keys_.type_due(now);  // a Leave leaves as the player did then
+    if (replay_keys_.next_due() != due) key_shown_at_once_ = true;  // the frame it changes at once
   }
   // While the program is behind real time its milliseconds pass as fast as it can run them:
   // the display is looked at once per real millisecond.
@@ -119,18 +121,6 @@ void WebHost::type_pending(EmuTime now) {
     if (recorder_) recorder_->key(pc_milliseconds(now), key);
     key_shown_at_once_ = true;
     page::typed(static_cast<double>(pc_milliseconds(now)), key.ascii, key.scan);
-  }
-}
-
-// The replay's keys of this millisecond; a Leave line leaves as the player did then.
-void WebHost::type_replay_keys(EmuTime now) {
-  const std::vector<ScriptedKey>& keys = playback_->keys;
-  while (next_replay_key_ < keys.size() && keys[next_replay_key_].ms <= pc_milliseconds(now)) {
-    const ScriptedKey& key = keys[next_replay_key_++];
-    if (key.leave) throw PlayerLeaves{};
-    pc_type_key(key.key);
-    key_shown_at_once_ = true;
-    page::typed(static_cast<double>(pc_milliseconds(now)), key.key.ascii, key.key.scan);
   }
 }
 

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+#include "frontend/key_feed.h"
+#include "frontend/machine_start.h"
 #include "frontend/pacer.h"
 #include "frontend/replay.h"
 #include "frontend/web/page_output.h"
@@ -26,7 +28,7 @@ class WebHost final : public PcHost {
  public:
   // After pc_power_on: a player's run, in real time from now, recorded as `start` says
   // (its arguments, speed and clock).
-  void start(const Replay& start);
+  void start(const MachineStart& start);
   // After pc_power_on: plays `replay` back in real time; the player's keys play no part, and
   // Esc ends it. The run ends at the replay's end.
   void start_playback(const Replay* replay);
@@ -48,7 +50,6 @@ class WebHost final : public PcHost {
  private:
   void begin();
   void type_pending(EmuTime now);
-  void type_replay_keys(EmuTime now);
   void present_if_due(EmuTime now, Pacer::Clock::time_point real);
 
   PageOutput output_;
@@ -65,7 +66,7 @@ class WebHost final : public PcHost {
   bool stop_ = false;
   std::optional<ReplayRecorder> recorder_;  // a player's run
   const Replay* playback_ = nullptr;  // a replay's run
-  std::size_t next_replay_key_ = 0;
+  KeyFeed replay_keys_;
 };
 
 }  // namespace trelloquin

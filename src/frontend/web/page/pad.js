@@ -32,15 +32,17 @@ function look() {
   if (polling) requestAnimationFrame(look);
 }
 
-// Looks at the pads every frame while one is connected.
+function startLooking() {
+  if (polling) return;
+  polling = true;
+  requestAnimationFrame(look);
+}
+
+// Looks at the pads every frame while one is connected (one may be before the page opens).
 export function openPads() {
   if (!navigator.getGamepads) return;
-  window.addEventListener("gamepadconnected", () => {
-    if (!polling) {
-      polling = true;
-      requestAnimationFrame(look);
-    }
-  });
+  window.addEventListener("gamepadconnected", startLooking);
+  if ([...navigator.getGamepads()].some((pad) => pad)) startLooking();
   window.addEventListener("gamepaddisconnected", (event) => {
     if (event.gamepad) held.delete(event.gamepad.index);
   });
