@@ -9,8 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <regex>
 
@@ -170,19 +171,16 @@ bool FileWriter::keep(std::string_view name, Existing existing) {
   return true;
 }
 
-bool FileWriter::keep_dated(std::string_view stem, const std::tm& when, std::string_view extension) {
+bool FileWriter::keep_dated(std::string_view base, std::string_view extension) {
   for (int number = 1; number <= kMostDatedNames; ++number) {
-    if (keep(dated_name(stem, when, number, extension), Existing::kNew)) return true;
+    if (keep(dated_name(base, number, extension), Existing::kNew)) return true;
     if (state_->failed || state_->error_number != EEXIST) return false;
   }
   return false;
 }
 
-std::string dated_name(std::string_view stem, const std::tm& when, int number, std::string_view extension) {
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
-  std::string name(stem);
-  name.append("-").append(stamp);
+std::string dated_name(std::string_view base, int number, std::string_view extension) {
+  std::string name(base);
   if (number > 1) name.append("-").append(std::to_string(number));
   return name.append(extension);
 }
@@ -194,11 +192,10 @@ bool write_file_replacing(const std::filesystem::path& path, std::string_view by
   return false;
 }
 
-bool write_dated_file(const std::filesystem::path& folder, std::string_view stem, const std::tm& when,
-                      std::string_view extension, std::string_view bytes, std::filesystem::path* written,
-                      std::string* error) {
+bool write_dated_file(const std::filesystem::path& folder, std::string_view base, std::string_view extension,
+                      std::string_view bytes, std::filesystem::path* written, std::string* error) {
   FileWriter file(folder);
-  if (file.write(bytes) && file.keep_dated(stem, when, extension)) {
+  if (file.write(bytes) && file.keep_dated(base, extension)) {
     if (written != nullptr) *written = file.path();
     return true;
   }
