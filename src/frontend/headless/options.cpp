@@ -5,6 +5,7 @@
 
 #include "frontend/replay.h"
 #include "frontend/whole_file.h"
+#include "trelloquin_version.h"
 
 #include <sys/stat.h>
 
@@ -123,10 +124,7 @@ void apply_replay(const std::string& value, HarnessOptions& options) {
   if (!read_whole_file(value, kMaxKeyScriptBytes, &text, &error)) throw UsageError{"cannot read replay " + quoted(value) + ": " + error};
   if (!parse_replay(text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
   HeadlessConfig& config = options.config;
-  config.arguments = replay.arguments;
-  config.readings_per_second = replay.readings_per_second;
-  config.clock_start_seconds = replay.clock_start_seconds;
-  config.clock_start_micros = replay.clock_start_micros;
+  static_cast<MachineStart&>(config) = replay;
   config.keys = replay.keys;
   config.until_ms = config.until_ms ? std::min(*config.until_ms, replay.end_ms) : replay.end_ms;
   options.replay = value;
@@ -227,6 +225,7 @@ HarnessCommand parse_harness_command_line(int argc, const char* const* argv) {
                "screens and sounds out.",
                "trelloquin-headless"};
   describe_options(app);
+  app.set_version_flag("--version", std::string("trelloquin-headless ") + TRELLOQUIN_VERSION, "the harness's version");
   HarnessCommand command;
   try {
     if (argc > 0) app.parse(argc, argv);
@@ -234,6 +233,9 @@ HarnessCommand parse_harness_command_line(int argc, const char* const* argv) {
   } catch (const CLI::CallForHelp&) {
     command.action = HarnessCommand::Action::kHelp;
     command.text = app.help();
+  } catch (const CLI::CallForVersion& version) {
+    command.action = HarnessCommand::Action::kHelp;
+    command.text = std::string(version.what()) + "\n";
   } catch (const CLI::ParseError& error) {
     command.action = HarnessCommand::Action::kRefuse;
     command.text = complaint(error);

@@ -11,8 +11,10 @@ import { keep, seen } from "./log.js";
 import { program, runProgram } from "./program.js";
 import { writeStdout } from "./terminal.js";
 import { openTestMode } from "./test-mode.js";
+import { version } from "./version.js";
 
 const notice = document.getElementById("notice");
+document.getElementById("about").textContent = `Trelloquin ${version}`;  // the small "about" line
 const say = (text) => { notice.textContent = text; };
 
 async function fetchBytes(name) {
