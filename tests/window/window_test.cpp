@@ -246,6 +246,9 @@ class WindowTest : public ::testing::Test {
       env.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
     }
     window_.clear();
+    // A game that ended on a key's press can take its window away before the key tool
+    // releases the key; the X server would then repeat the key into the next game.
+    x_command(display_, "xdotool keyup Escape space");
     fs::path out = stdout_to_.empty() ? dir_ / ("stdout" + output_suffix_) : stdout_to_;
     game_ = spawn(argv, env, dir_, out, dir_ / ("stderr" + output_suffix_));
     auto give_up = std::chrono::steady_clock::now() + kPatience;
@@ -363,6 +366,16 @@ class WindowTest : public ::testing::Test {
     }
   }
 
+  // Waits until the game's stderr holds `part`: a file's line comes a moment after the file
+  // has its name.
+  bool stderr_says(const std::string& part) {
+    auto give_up = std::chrono::steady_clock::now() + kPatience;
+    while (slurp(dir_ / "stderr").find(part) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
   // The lines on stderr of the last game started.
   std::vector<std::string> stderr_lines() {
     std::istringstream err(slurp(dir_ / ("stderr" + output_suffix_)));
@@ -424,7 +437,7 @@ TEST_F(WindowTest, TitleScreenFillsAFourByThreeFrameAndKeepsItWhenResized) {
   ASSERT_TRUE(read_png(saved, png, &error)) << error;
   EXPECT_EQ(png.width * 3, png.height * 4);
   EXPECT_LT(worst_cell_difference(png, expected().title), 24);
-  EXPECT_NE(slurp(dir_ / "stderr").find(saved.filename().string()), std::string::npos);
+  EXPECT_TRUE(stderr_says(saved.filename().string())) << slurp(dir_ / "stderr");
   EXPECT_TRUE(game_.pid > 0 && waitpid(game_.pid, nullptr, WNOHANG) == 0) << "F12 must not reach the program";
 }
 
@@ -788,7 +801,7 @@ TEST_F(WindowTest, SavingAReplaySaysWhereOrWhyNot) {
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_FALSE(saved.empty());
-  EXPECT_NE(slurp(dir_ / "stderr").find("replay saved as " + saved.string()), std::string::npos) << slurp(dir_ / "stderr");
+  EXPECT_TRUE(stderr_says("replay saved as " + saved.string())) << slurp(dir_ / "stderr");
   leave_from_the_title();
 
   std::ofstream(dir_ / "not-a-folder") << "x";
