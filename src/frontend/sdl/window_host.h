@@ -131,6 +131,7 @@ class WindowHost final : public PcHost {
 
   // the window's thread
   KeyboardMapper keyboard_;
+  PadMapper pads_;
   WindowControls controls_;
   WindowFiles files_;
   int display_fd_ = -1;  // the display's connection, to wait on for its events

@@ -130,6 +130,7 @@ int run_window_session(const WindowSession& session) {
   running_session = &session;
   catch_stop_requests();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours: the player leaves with the farewell
+  SDL_SetMainReady();  // main is the program's own, not SDL's
   if (quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0 || invisible_driver()) {
     std::string why = SDL_WasInit(SDL_INIT_VIDEO) ? "nothing a person can see" : SDL_GetError();
     std::fprintf(stderr, "%s: no display to open a window on (%s)\n", session.name, why.c_str());
@@ -156,6 +157,8 @@ int run_window_session(const WindowSession& session) {
       std::fprintf(stderr, "%s: no sound (%s); playing silently\n", session.name, error.c_str());
     }
     SDL_StartTextInput();
+    // pads, plugged in now or later; where SDL has none the keyboard plays alone
+    quietly([] { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); });
 
     WindowHost host(video, audio, trace, settings, settings_at);
     if (session.recorder != nullptr) host.record(session.recorder, session.replay_folder);
