@@ -25,6 +25,10 @@
 #include "frontend/video/video_maker.h"
 #include "frontend/whole_file.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 using namespace trelloquin;
 
 namespace {
@@ -167,6 +171,7 @@ int main(int argc, char** argv) {
   job.pictures = pictures.path;
   job.height = height;
 
+  av_log_set_level(AV_LOG_QUIET);  // the libraries' own notes are no business of the player's
   TemporaryFile file;
   if (!file.create(out, &error)) return refuse("cannot write " + out_name + ": " + error);
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, on_stop_signal);

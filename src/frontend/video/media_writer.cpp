@@ -68,6 +68,10 @@ struct MediaWriter::State {
   AVFrame* coded = nullptr;  // as the video codec takes it (the picture itself when lossless)
   SwsContext* convert = nullptr;
   AVPacket* packet = nullptr;
+  // An intra-only codec without delay codes a picture the same every time: the last frame's
+  // packet, written again for a frame that did not change.
+  bool repeat_packets = false;
+  AVPacket* last_packet = nullptr;
   AVAudioFifo* waiting = nullptr;  // float samples short of a whole sound frame
   AVFrame* sound = nullptr;
   int sound_frame = 1024;  // samples a sound frame
@@ -83,6 +87,7 @@ struct MediaWriter::State {
     av_frame_free(&picture);
     av_frame_free(&sound);
     av_packet_free(&packet);
+    av_packet_free(&last_packet);
     if (waiting != nullptr) av_audio_fifo_free(waiting);
     avcodec_free_context(&video);
     avcodec_free_context(&audio);
@@ -141,14 +146,39 @@ struct MediaWriter::State {
         *error = "cannot encode: " + av_message(code);
         return false;
       }
-      av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-      packet->stream_index = stream->index;
-      code = av_interleaved_write_frame(format, packet);
-      if (code < 0) {
-        *error = failure(code);
-        return false;
+      if (codec == video && repeat_packets) {
+        av_packet_unref(last_packet);
+        if ((code = av_packet_ref(last_packet, packet)) < 0) {
+          *error = av_message(code);
+          return false;
+        }
       }
+      if (!write_packet(codec, stream, error)) return false;
     }
+  }
+
+  // `packet` (its times in the codec's time base) into the file.
+  bool write_packet(AVCodecContext* codec, AVStream* stream, std::string* error) {
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    int code = av_interleaved_write_frame(format, packet);
+    if (code < 0) {
+      *error = failure(code);
+      return false;
+    }
+    return true;
+  }
+
+  // The last frame again at the next frame's time.
+  bool repeat_frame(std::string* error) {
+    int code = av_packet_ref(packet, last_packet);
+    if (code < 0) {
+      *error = av_message(code);
+      return false;
+    }
+    packet->pts = packet->dts = frames++;
+    packet->duration = 1;
+    return write_packet(video, video_stream, error);
   }
 
   bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, std::string* error) {
@@ -255,7 +285,10 @@ void set_video_options(VideoKind kind, AVCodecContext* codec) {
   codec->color_primaries = AVCOL_PRI_BT709;
   codec->color_trc = AVCOL_TRC_BT709;
   if (kind == VideoKind::kMp4) {
-    av_opt_set(codec->priv_data, "preset", "veryfast", 0);
+    // x264's fastest analysis, with its arithmetic coder and B-frames back: a still picture
+    // costs little to code, and the file is less than half the size for a little more time
+    av_opt_set(codec->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(codec->priv_data, "x264-params", "cabac=1:bframes=3:b-adapt=0", 0);
     av_opt_set(codec->priv_data, "crf", "20", 0);
   } else {
     codec->bit_rate = 0;  // constant quality
@@ -320,11 +353,12 @@ bool MediaWriter::open(int fd, const std::filesystem::path& path, VideoKind kind
   s.video = avcodec_alloc_context3(video);
   s.audio = avcodec_alloc_context3(audio);
   s.packet = av_packet_alloc();
+  s.last_packet = av_packet_alloc();
   s.picture = av_frame_alloc();
   s.sound = av_frame_alloc();
   s.waiting = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLT, 1, kVideoSampleRate);
   if (s.video == nullptr || s.audio == nullptr || s.packet == nullptr || s.picture == nullptr || s.sound == nullptr ||
-      s.waiting == nullptr) {
+      s.waiting == nullptr || s.last_packet == nullptr) {
     *error = "out of memory";
     return false;
   }
@@ -370,6 +404,7 @@ bool MediaWriter::open(int fd, const std::filesystem::path& path, VideoKind kind
   for (int y = 0; y < height; ++y) std::memset(s.picture->data[0] + static_cast<std::ptrdiff_t>(y) * s.picture->linesize[0], 0, static_cast<std::size_t>(width) * 4);
   if (kind == VideoKind::kMkv) {
     s.coded = s.picture;
+    s.repeat_packets = s.video->gop_size == 1 && !(video->capabilities & AV_CODEC_CAP_DELAY);
   } else {
     s.coded = av_frame_alloc();
     if (s.coded == nullptr) {
@@ -422,6 +457,7 @@ std::uint32_t* MediaWriter::row(int y) {
 
 bool MediaWriter::end_frame(bool changed, std::string* error) {
   State& s = *state_;
+  if (!changed && s.repeat_packets && s.last_packet->size > 0) return s.repeat_frame(error);
   if (s.convert != nullptr && (changed || !s.converted)) {
     if (av_frame_make_writable(s.coded) < 0) {
       *error = "out of memory";
