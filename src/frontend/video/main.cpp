@@ -46,6 +46,14 @@ void on_stop_signal(int signal) {
   stop_requested.store(true);
 }
 
+// A time in the replay: whole emulated milliseconds.
+const CLI::Validator kMilliseconds(
+    [](const std::string& text) {
+      bool digits = !text.empty() && text.size() <= 15 && text.find_first_not_of("0123456789") == std::string::npos;
+      return digits ? std::string() : "'" + text + "' is no number of milliseconds";
+    },
+    "MS");
+
 int refuse(const std::string& line) {
   std::fprintf(stderr, "%s: %s\n", kName, line.c_str());
   return kUsageStatus;
@@ -138,8 +146,8 @@ int main(int argc, char** argv) {
   app.add_option("--height", height, "the picture's height in pixels, " + std::to_string(kMinVideoHeight) + " to " +
                                          std::to_string(kMaxVideoHeight) + ", even; the width is 4:3 (default 1080)")
       ->check(CLI::Range(kMinVideoHeight, kMaxVideoHeight));
-  app.add_option("--from", from_ms, "start the video at this emulated millisecond of the replay");
-  app.add_option("--to", to_ms, "end the video before this emulated millisecond of the replay");
+  app.add_option("--from", from_ms, "start the video at this emulated millisecond of the replay")->check(kMilliseconds);
+  app.add_option("--to", to_ms, "end the video before this emulated millisecond of the replay")->check(kMilliseconds);
   app.footer("Frame n shows the game at millisecond n * 1000 / 60; the sound is the speaker's at 48 kHz.");
   try {
     app.parse(argc, argv);
