@@ -14,13 +14,19 @@ endforeach()
 configure_file(packaging/${TRELLOQUIN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The man page and the changelog go compressed, without a time stamp in the gzip header.
+# The man pages carry the version and the release's month (packaging/NAME.6.in).
+set(TRELLOQUIN_MAN_PAGES trelloquin.6 trelloquin-replay.6)
+foreach(page ${TRELLOQUIN_MAN_PAGES})
+  configure_file(packaging/${page}.in ${CMAKE_BINARY_DIR}/packaging/${page} @ONLY)
+endforeach()
+configure_file(packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog COPYONLY)
+
+# The man pages and the changelog go compressed, without a time stamp in the gzip header.
 set(compressed)
-foreach(file trelloquin.6 trelloquin-replay.6 changelog)
+foreach(file ${TRELLOQUIN_MAN_PAGES} changelog)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${file}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/${file} ${CMAKE_BINARY_DIR}/packaging/${file}
-    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/packaging/${file}
-    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${file}
+    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/${file} > ${CMAKE_BINARY_DIR}/packaging/${file}.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/${file}
     COMMENT "Compressing ${file}")
   list(APPEND compressed ${CMAKE_BINARY_DIR}/packaging/${file}.gz)
 endforeach()

@@ -55,7 +55,7 @@ TEST(HarnessOptions, HelpShowsEveryOptionAndExitsZero) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   for (const char* option : {"--dir", "--keys", "--shot", "--sound-log", "--state-log", "--autoplay", "--until",
-                             "--speed", "--clock", "--replay", "--realtime", "arguments go after --"}) {
+                             "--speed", "--clock", "--replay", "--realtime", "--version", "arguments go after --"}) {
     EXPECT_NE(result.out.find(option), std::string::npos) << option;
   }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "frontend/png_image.h"
 #include "support.h"
@@ -29,6 +31,25 @@ TEST(Screenshots, AreTheGoldenScreensAtFourByThree) {
     ASSERT_TRUE(read_png(file, committed, &error)) << file << ": " << error;
     EXPECT_TRUE(committed.width == 1600 && committed.height == 1200 && committed.rgb == expected.rgb) << file;
   }
+}
+
+// The window encodes its screenshots in memory for the file writer: the same file as
+// write_png's, read back as the picture.
+TEST(Screenshots, AreEncodedInMemoryAsWritePngWritesThem) {
+  Picture screen;
+  std::string error;
+  ASSERT_TRUE(read_png(testing::source_dir() / "tests" / "golden" / "lineup-colour.png", screen, &error)) << error;
+  Picture shot = scale_picture(screen, 1600, 1200);
+  std::string bytes;
+  ASSERT_TRUE(encode_png(shot, &bytes, &error)) << error;
+  std::filesystem::path file = testing::scratch_dir("encode-png") / "shot.png";
+  ASSERT_TRUE(write_png(file, shot, &error)) << error;
+  std::ifstream written(file, std::ios::binary);
+  std::string on_disk((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, on_disk);
+  Picture read;
+  ASSERT_TRUE(read_png(file, read, &error)) << error;
+  EXPECT_TRUE(read.rgb == shot.rgb);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "flow/main_loop.h"
 #include "platform/pc.h"
@@ -333,6 +336,35 @@ TEST_P(RowRenderTest, ChangedRowsAloneKeepThePicture) {
   HeadlessResult result = run_headless(config);
   EXPECT_EQ(result.status, kHaltStatus);
   EXPECT_GT(looks, 10000u);
+}
+
+// DOS files in a folder whose name has a space and letters beyond ASCII, beside a file
+// whose name has them too: names with a path in them are never found, and every byte
+// value reads back as itself, 255 included, before the end's -1.
+TEST_F(MachineTest, FilesAreFoundAndReadInAnyFolder) {
+  std::filesystem::path dir = testing::scratch_dir("dos-files") / "My Games" / u8"Zo\u00eb";
+  std::filesystem::create_directories(dir / "sub");
+  std::string bytes;
+  for (int b = 255; b >= 0; --b) bytes += static_cast<char>(b);
+  std::ofstream(dir / "DATA.BIN", std::ios::binary) << bytes;
+  std::ofstream(dir / "sub" / "data.bin", std::ios::binary) << "x";
+  std::ofstream(dir / u8"\u00e4ta.bin", std::ios::binary) << "x";
+  for (const char* named_as_a_path : {"sub\\data.bin", "c:data.bin"}) std::ofstream(dir / named_as_a_path) << "x";
+  PcConfig config;
+  config.directory = dir;
+  pc_power_on(config);
+  for (const char* name : {"", ".", "..", "sub", "sub/data.bin", "sub\\data.bin", "c:data.bin", "../Zo\xc3\xab/data.bin"}) {
+    EXPECT_EQ(open_file(name), -1) << name;
+  }
+  FileHandle file = open_file("data.bin");
+  ASSERT_NE(file, -1);
+  EXPECT_EQ(read_byte(file), 255);
+  std::uint8_t rest[300] = {};
+  ASSERT_EQ(read_bytes(file, rest, sizeof rest), 255u);
+  EXPECT_EQ(rest[0], 254);
+  EXPECT_EQ(rest[254], 0);
+  EXPECT_EQ(read_byte(file), -1);
+  close_file(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDisplays, RowRenderTest, ::testing::Values("", "c"),

@@ -1,6 +1,7 @@
 // The window's settings file: what it reads from good and bad text, where it lives, and how
 // it is written so that no reader ever sees half of it.
 #include "frontend/settings.h"
+#include "frontend/system_posix.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -59,6 +60,11 @@ TEST(Settings, BadValuesKeepTheirDefaultsAndSaySo) {
     change(s);
     return s;
   };
+  // lines longer than the parser's buffer: each one problem, never read in parts
+  const std::string long_comment = "# " + std::string(197, 'x') + "width = 500\nheight = 400\n";
+  const std::string long_value = "volume = " + std::string(300, '0') + "30\n";
+  const std::string longest = "volume = " + std::string(kMaxSettingsLine - 11, '0') + "30\r\n";
+  const std::string one_too_long = "\xEF\xBB\xBF# " + std::string(kMaxSettingsLine - 1, 'x') + "\nthis is not a setting\n";
   const Case cases[] = {
       {"", nullptr, {}},
       {"# only a comment\n\n; and another\n", nullptr, {}},
@@ -81,6 +87,11 @@ TEST(Settings, BadValuesKeepTheirDefaultsAndSaySo) {
       {"[\x1b[31m]\nvolume = 10\n", "in section '?[31m'", {}},  // no terminal escapes on stderr
       {"this is not a setting\nvolume = 10\n", "line 1 is not", with([](WindowSettings& s) { s.volume = 10; })},
       {"volume = 10\0volume = 90\n"sv, "zero byte", with([](WindowSettings& s) { s.volume = 10; })},
+      {long_comment, "line 1 is longer than 160 characters", {}},
+      {long_value, "line 1 is longer than 160 characters", {}},
+      {longest, nullptr, with([](WindowSettings& s) { s.volume = 30; })},
+      {one_too_long, "line 1 is longer than 160 characters", {}},
+      {one_too_long, "line 2 is not 'name = value'", {}},  // the lines keep their numbers
   };
   for (const Case& c : cases) {
     SettingsRead read = parse_settings(c.text);
@@ -119,6 +130,10 @@ TEST(Settings, VolumeGainGrowsWithTheSquareAndIsOneAtTheDefault) {
 }
 
 TEST(Settings, TheFileLivesUnderTheXdgConfigFolder) {
+  auto settings_file = [](const char* config_home, const char* home) {
+    fs::path folder = xdg_folder(config_home, home, ".config");
+    return folder.empty() ? folder : folder / kSettingsFileName;
+  };
   EXPECT_EQ(settings_file("/cfg", "/home/p"), fs::path("/cfg/trelloquin/settings.ini"));
   EXPECT_EQ(settings_file(nullptr, "/home/p"), fs::path("/home/p/.config/trelloquin/settings.ini"));
   EXPECT_EQ(settings_file("", "/home/p"), fs::path("/home/p/.config/trelloquin/settings.ini"));

@@ -1,6 +1,7 @@
 // choose_picture_folder: the player's own pictures before the installed ones.
 #include "frontend/picture_folder.h"
 
+#include "frontend/system.h"
 #include "platform/pc.h"
 
 namespace trelloquin {
@@ -33,9 +34,8 @@ PictureFolder choose_picture_folder(const char* named, const std::filesystem::pa
 
 std::vector<std::filesystem::path> installed_picture_folders() {
   std::vector<std::filesystem::path> folders;
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) folders.push_back(self.parent_path().parent_path() / "share" / "trelloquin");
+  std::filesystem::path self = executable_path();
+  if (!self.empty()) folders.push_back(self.parent_path().parent_path() / "share" / "trelloquin");
 #ifdef TRELLOQUIN_INSTALLED_PICTURES
   folders.emplace_back(TRELLOQUIN_INSTALLED_PICTURES);
 #endif

@@ -21,6 +21,26 @@ bool write_png(const std::filesystem::path& path, const Picture& picture, std::s
   return true;
 }
 
+bool encode_png(const Picture& picture, std::string* bytes, std::string* error) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = PNG_FORMAT_RGB;
+  // first the size it needs, then the file into that much room
+  png_alloc_size_t size = 0;
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, picture.rgb.data(), 0, nullptr) != 0) {
+    bytes->resize(size);
+    if (png_image_write_to_memory(&image, bytes->data(), &size, 0, picture.rgb.data(), 0, nullptr) != 0) {
+      bytes->resize(size);
+      return true;
+    }
+  }
+  if (error != nullptr) *error = image.message;
+  return false;
+}
+
 bool read_png(const std::filesystem::path& path, Picture& picture, std::string* error) {
   png_image image;
   std::memset(&image, 0, sizeof image);

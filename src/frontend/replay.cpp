@@ -159,10 +159,6 @@ Replay ReplayRecorder::so_far() const {
   return replay;
 }
 
-std::filesystem::path replay_folder(const char* state_home, const char* home) {
-  return user_folder(state_home, home, ".local/state");
-}
-
 bool parse_replay(std::string_view text, Replay& replay, std::string* error) {
   replay = Replay{};
   Reading reading{replay};

@@ -63,9 +63,7 @@ class ReplayRecorder {
   std::atomic<std::uint64_t> reached_{0};
 };
 
-// Where the window keeps replays: $XDG_STATE_HOME/trelloquin, else ~/.local/state/trelloquin
-// (the variables' values given; empty when neither names an absolute folder).
-std::filesystem::path replay_folder(const char* state_home, const char* home);
+// The window keeps replays in the user's state folder (state_folder in system.h).
 constexpr const char* kLastReplayName = "last.replay";  // the last session's, always kept
 
 }  // namespace trelloquin

@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "frontend/file_writer.h"
 #include "frontend/whole_file.h"
 
 namespace trelloquin {
@@ -101,12 +102,39 @@ class Reader {
 
 std::string system_error(int number) { return std::strerror(number); }
 
+// The parser reads a line into a buffer of INI_MAX_LINE bytes and takes the rest of a longer
+// line as a line of its own; the longest line read leaves room for a BOM and CR LF.
+static_assert(kMaxSettingsLine + 6 < INI_MAX_LINE);
+
+// `text` with every line longer than kMaxSettingsLine made empty (so the lines keep their
+// numbers), each such line a problem.
+std::string without_long_lines(const std::string& text, Reader& reader) {
+  std::string kept;
+  kept.reserve(text.size());
+  std::size_t line = 1;
+  for (std::size_t start = 0; start < text.size(); ++line) {
+    std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view content(text.data() + start, end - start);
+    if (line == 1 && content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    if (content.ends_with('\r')) content.remove_suffix(1);
+    if (content.size() > kMaxSettingsLine) {
+      reader.problem("line " + std::to_string(line) + " is longer than " + std::to_string(kMaxSettingsLine) + " characters");
+    } else {
+      kept.append(text, start, end - start);
+    }
+    if (end < text.size()) kept += '\n';
+    start = end + 1;
+  }
+  return kept;
+}
+
 }  // namespace
 
 SettingsRead parse_settings(std::string_view text) {
   Reader reader;
   std::string whole(text.substr(0, text.find('\0')));  // the parser reads a C string
   if (whole.size() < text.size()) reader.problem("the file holds a zero byte; read up to it");
+  whole = without_long_lines(whole, reader);
   int first_error = ini_parse_string(whole.c_str(), &Reader::handler, &reader);
   if (first_error > 0) {
     // the size checks that the handler made come first: put the line's problem before them
@@ -139,11 +167,6 @@ std::string format_settings(const WindowSettings& s) {
 float volume_gain(int volume) {
   float share = static_cast<float>(std::clamp(volume, 0, 100)) / WindowSettings::kDefaultVolume;
   return share * share;
-}
-
-std::filesystem::path settings_file(const char* config_home, const char* home) {
-  std::filesystem::path folder = user_folder(config_home, home, ".config");
-  return folder.empty() ? folder : folder / "settings.ini";
 }
 
 SettingsRead load_settings(const std::filesystem::path& path) {
@@ -184,7 +207,7 @@ SettingsRead load_settings(const std::filesystem::path& path) {
 }
 
 bool save_settings(const std::filesystem::path& path, const WindowSettings& settings, std::string* error) {
-  return write_whole_file(path, format_settings(settings), error);
+  return write_file_replacing(path, format_settings(settings), error);
 }
 
 std::string describe_settings_problems(const std::filesystem::path& path, const std::vector<std::string>& problems) {

@@ -36,6 +36,7 @@ struct SettingsRead {
 };
 
 constexpr std::size_t kMaxSettingsBytes = 64 * 1024;  // a larger file is not read at all
+constexpr std::size_t kMaxSettingsLine = 160;  // bytes; a longer line is not read (one problem)
 
 // Reads the text of a settings file. Never fails: what cannot be read keeps its default.
 SettingsRead parse_settings(std::string_view text);
@@ -46,9 +47,8 @@ std::string format_settings(const WindowSettings& settings);
 // of the volume (as loudness is heard), 0 for 0.
 float volume_gain(int volume);
 
-// The settings file's path from $XDG_CONFIG_HOME and $HOME (either may be null); empty
-// when neither names an absolute folder.
-std::filesystem::path settings_file(const char* config_home, const char* home);
+// The settings file's name in the user's config folder (config_folder in system.h).
+constexpr const char* kSettingsFileName = "settings.ini";
 
 // Reads the settings file. A missing file is the defaults, without a problem; a file that
 // cannot be read, is a folder or another kind of file, is empty or is too large is the
@@ -56,8 +56,9 @@ std::filesystem::path settings_file(const char* config_home, const char* home);
 SettingsRead load_settings(const std::filesystem::path& path);
 
 // Writes the settings file whole: a temporary file in the same folder, then renamed over it,
-// so a reader (another game started at the same time) never sees half a file. Makes the
-// folder when it is missing. On failure returns false and says why in *error.
+// so a reader (another game started at the same time) never sees half a file; a file there
+// keeps its permissions, a new one follows the umask. Makes the folder when it is missing.
+// On failure returns false and says why in *error.
 bool save_settings(const std::filesystem::path& path, const WindowSettings& settings, std::string* error);
 
 // One line for stderr about a settings file's problems (none for no problems).

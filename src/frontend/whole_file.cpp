@@ -1,4 +1,4 @@
-// write_whole_file: mkstemp, write, fsync, rename.
+// read_whole_file without blocking on a FIFO; write_whole_file through the file writer.
 #include "frontend/whole_file.h"
 
 #include <fcntl.h>
@@ -6,43 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+
+#include "frontend/file_writer.h"
 
 namespace trelloquin {
 
 bool write_whole_file(const std::filesystem::path& path, std::string_view text, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = why;
-    return false;
-  };
-  std::filesystem::path folder = path.parent_path();
-  std::error_code made;
-  if (!folder.empty()) std::filesystem::create_directories(folder, made);
-  if (made) return fail("cannot make the folder " + folder.string() + ": " + made.message());
-  std::string hidden = ".";  // appended, not "." + ...: gcc 12 warns wrongly of overlap there
-  hidden.append(path.filename().string()).append(".XXXXXX");
-  std::string temporary = (folder / hidden).string();
-  int fd = mkstemp(temporary.data());
-  if (fd < 0) return fail("cannot write in " + folder.string() + ": " + std::strerror(errno));
-  int failure = 0;
-  for (std::size_t written = 0; written < text.size() && failure == 0;) {
-    ssize_t put = write(fd, text.data() + written, text.size() - written);
-    if (put > 0) {
-      written += static_cast<std::size_t>(put);
-    } else if (put == 0 || errno != EINTR) {
-      failure = put == 0 ? EIO : errno;
-    }
-  }
-  // on disk before the rename, so that a crash cannot leave an empty file in its place
-  if (failure == 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) failure = errno;
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure == 0 && rename(temporary.c_str(), path.c_str()) != 0) failure = errno;
-  if (failure != 0) {
-    unlink(temporary.c_str());
-    return fail("cannot write " + path.string() + ": " + std::strerror(failure));
-  }
-  return true;
+  return write_file_replacing(path, text, error);
 }
 
 bool read_whole_file(const std::filesystem::path& path, std::size_t max_bytes, std::string* text, std::string* error) {
@@ -77,12 +48,6 @@ bool read_whole_file(const std::filesystem::path& path, std::size_t max_bytes, s
   if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
   if (too_large) return fail("it is larger than " + std::to_string(max_bytes >> 20) + " MiB");
   return true;
-}
-
-std::filesystem::path user_folder(const char* variable, const char* home, const char* fallback) {
-  if (variable != nullptr && variable[0] == '/') return std::filesystem::path(variable) / "trelloquin";
-  if (home != nullptr && home[0] == '/') return std::filesystem::path(home) / fallback / "trelloquin";
-  return {};
 }
 
 }  // namespace trelloquin

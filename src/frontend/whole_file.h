@@ -8,19 +8,12 @@
 
 namespace trelloquin {
 
-// Writes `text` to `path` through a temporary file in the same folder, flushed to disk and
-// then renamed over it. Makes the folder when it is missing. On failure returns false and
-// says why in *error.
+// Writes `text` to `path` in place of what is there: write_file_replacing of file_writer.h.
 bool write_whole_file(const std::filesystem::path& path, std::string_view text, std::string* error);
 
 // Reads a regular file of at most `max_bytes` into *text, without blocking on a FIFO or a
 // device. On failure returns false and says why in *error ("cannot read it: ...", "it is a
 // folder", "it is larger than ...").
 bool read_whole_file(const std::filesystem::path& path, std::size_t max_bytes, std::string* text, std::string* error);
-
-// A folder under the user's home for what the game keeps: $VARIABLE when it names an
-// absolute folder, else $HOME/fallback (both given as their values, either may be null),
-// with "trelloquin" below it; empty when neither is absolute.
-std::filesystem::path user_folder(const char* variable, const char* home, const char* fallback);
 
 }  // namespace trelloquin

@@ -3,13 +3,11 @@
 // passes the deadline the host asked for.
 #include "platform/pc.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -57,7 +55,7 @@ struct Machine {
   int cursor_row = 0;
   int cursor_column = 0;
   // DOS files
-  std::array<std::FILE*, kMaxFiles> files{};
+  std::array<std::unique_ptr<std::filebuf>, kMaxFiles> files{};
   std::array<bool, kMaxFiles> at_end{};  // past the last byte: every read gives -1 without asking the file
   // what the display shows: a generation bumped at every change, and when each row changed
   std::uint64_t generation = 1;
@@ -152,8 +150,8 @@ inline void advance(EmuTime cycles) {
 }
 
 bool regular_file(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -163,10 +161,7 @@ bool same_letters(std::string_view a, std::string_view b) {
 }
 
 void close_all_files() {
-  for (auto& file : m->files) {
-    if (file != nullptr) std::fclose(file);
-    file = nullptr;
-  }
+  for (auto& file : m->files) file.reset();
 }
 
 // The colours a BIOS mode set loads: the sixteen text colours, a grey ramp, then black.
@@ -364,21 +359,24 @@ void pc_set_poll_hook(PollHook hook) { m->poll_hook = hook; }
 void pc_set_port_trace(PortTrace trace) { m->port_trace = trace; }
 
 bool find_file(const std::filesystem::path& directory, std::string_view name, std::filesystem::path& found) {
-  if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return false;
+  if (name.empty() || name.find_first_of("/\\:") != std::string_view::npos || name == "." || name == "..") {
+    return false;
+  }
   found = directory / name;
   if (regular_file(found)) return true;
   // as DOS found names, whatever their letter case; of several, the first in byte order
+  // (of the names as UTF-8, whatever the host's own encoding of names)
   std::error_code error;
   std::string best;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-    std::string candidate = entry.path().filename().string();
+    std::u8string letters = entry.path().filename().u8string();
+    std::string candidate(letters.begin(), letters.end());
     if (same_letters(candidate, name) && (best.empty() || candidate < best) && regular_file(entry.path())) {
       best = candidate;
+      found = entry.path();
     }
   }
-  if (best.empty()) return false;
-  found = directory / best;
-  return true;
+  return !best.empty();
 }
 
 // ---- memory ------------------------------------------------------------------
@@ -594,9 +592,11 @@ FileHandle open_file(const char* name) {
   if (!find_file(m->config.directory, name, path)) return -1;
   for (int i = 0; i < kMaxFiles; ++i) {
     if (m->files[i] == nullptr) {
-      m->files[i] = std::fopen(path.c_str(), "rb");
+      auto file = std::make_unique<std::filebuf>();
+      if (file->open(path, std::ios::in | std::ios::binary) == nullptr) return -1;
+      m->files[i] = std::move(file);
       m->at_end[i] = false;
-      return m->files[i] != nullptr ? i : -1;
+      return i;
     }
   }
   return -1;
@@ -604,23 +604,23 @@ FileHandle open_file(const char* name) {
 
 int read_byte(FileHandle file) {
   if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr || m->at_end[file]) return -1;
-  int c = getc_unlocked(m->files[file]);  // only the program's thread reads its files
-  if (c != EOF) return c;
+  int c = m->files[file]->sbumpc();  // a byte as 0 to 255; only the program's thread reads its files
+  if (c != std::filebuf::traits_type::eof()) return c;
   m->at_end[file] = true;
   return -1;
 }
 
 std::size_t read_bytes(FileHandle file, std::uint8_t* bytes, std::size_t count) {
   if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr || m->at_end[file]) return 0;
-  std::size_t read = std::fread(bytes, 1, count, m->files[file]);
+  auto read = static_cast<std::size_t>(m->files[file]->sgetn(reinterpret_cast<char*>(bytes),
+                                                            static_cast<std::streamsize>(count)));
   if (read < count) m->at_end[file] = true;
   return read;
 }
 
 void close_file(FileHandle file) {
   if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr) return;
-  std::fclose(m->files[file]);
-  m->files[file] = nullptr;
+  m->files[file].reset();
 }
 
 void write_console(const char* text) {

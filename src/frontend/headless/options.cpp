@@ -5,6 +5,7 @@
 
 #include "frontend/replay.h"
 #include "frontend/whole_file.h"
+#include "trelloquin_version.h"
 
 #include <sys/stat.h>
 
@@ -227,6 +228,7 @@ HarnessCommand parse_harness_command_line(int argc, const char* const* argv) {
                "screens and sounds out.",
                "trelloquin-headless"};
   describe_options(app);
+  app.set_version_flag("--version", std::string("trelloquin-headless ") + TRELLOQUIN_VERSION, "the harness's version");
   HarnessCommand command;
   try {
     if (argc > 0) app.parse(argc, argv);
@@ -234,6 +236,9 @@ HarnessCommand parse_harness_command_line(int argc, const char* const* argv) {
   } catch (const CLI::CallForHelp&) {
     command.action = HarnessCommand::Action::kHelp;
     command.text = app.help();
+  } catch (const CLI::CallForVersion& version) {
+    command.action = HarnessCommand::Action::kHelp;
+    command.text = std::string(version.what()) + "\n";
   } catch (const CLI::ParseError& error) {
     command.action = HarnessCommand::Action::kRefuse;
     command.text = complaint(error);

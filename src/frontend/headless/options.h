@@ -23,12 +23,13 @@ struct HarnessOptions {
   bool speed_or_clock = false;  // --speed or --clock given, which a replay sets itself
 };
 
-// What the harness does with a command line: run, print the usage, or refuse with one line.
+// What the harness does with a command line: run, print the usage or the version, or refuse
+// with one line.
 struct HarnessCommand {
   enum class Action { kRun, kHelp, kRefuse };
   Action action = Action::kRun;
   HarnessOptions options;  // for kRun
-  std::string text;  // kHelp: the usage; kRefuse: why, one line without its line end
+  std::string text;  // kHelp: the usage or the version, for stdout; kRefuse: why, one line without its line end
 };
 
 HarnessCommand parse_harness_command_line(int argc, const char* const* argv);

@@ -2,14 +2,12 @@
 // command line belongs to the program. Every session is kept as a replay. Exit status: the
 // program's own; 69 when there is no display to open a window on; 70 when the window
 // cannot draw.
-#include <sys/time.h>
-
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "flow/main_loop.h"
 #include "frontend/sdl/window_session.h"
+#include "frontend/system.h"
 
 using namespace trelloquin;
 
@@ -18,12 +16,9 @@ int main(int argc, char** argv) {
   session.arguments.assign(argv + 1, argv + argc);
   // The DOS clock starts at the time of day, as a PC's does, to the microsecond: the
   // calibration at start-up depends on where in its second the clock stands.
-  timeval now{};
-  gettimeofday(&now, nullptr);
-  std::tm local{};
-  localtime_r(&now.tv_sec, &local);
-  session.clock_start_seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec % 60);
-  session.clock_start_micros = static_cast<std::uint32_t>(now.tv_usec);
+  LocalTime now = local_time();
+  session.clock_start_seconds = static_cast<std::uint32_t>(now.hour * 3600 + now.minute * 60 + now.second % 60);
+  session.clock_start_micros = now.micros;
   Replay start;
   // the words as the program takes them apart, which is all it ever sees of its command line
   std::string tail;
@@ -34,6 +29,6 @@ int main(int argc, char** argv) {
   start.clock_start_micros = session.clock_start_micros;
   ReplayRecorder recorder(start);
   session.recorder = &recorder;
-  session.replay_folder = default_replay_folder();
+  session.replay_folder = state_folder();
   return run_window_session(session);
 }

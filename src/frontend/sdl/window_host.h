@@ -2,9 +2,10 @@
 //  - The program's thread runs the emulated PC. The program is busy waits that call the
 //    host back about once per emulated millisecond (on_time): there the host sleeps until
 //    real time catches up, types the keys that came, and hands over the picture rows that
-//    changed (at once after a key, else once a refresh).
+//    changed (FrameHandOver).
 //  - The window's thread (the main thread, where SDL lives) takes the host's events,
-//    presents the frames, shows the window's note and keeps the settings.
+//    presents the frames, and leaves the window's own keys to WindowControls (fullscreen,
+//    sound, settings) and window_files.h (screenshots, replays saved).
 // So a frame that is slow to reach the display never holds up the program, nor its sound.
 #pragma once
 
@@ -16,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,18 +24,17 @@
 #include "frontend/pacer.h"
 #include "frontend/replay.h"
 #include "frontend/sdl/audio.h"
+#include "frontend/sdl/frame_handover.h"
 #include "frontend/sdl/input.h"
 #include "frontend/sdl/trace.h"
 #include "frontend/sdl/video.h"
+#include "frontend/sdl/wake_up.h"
+#include "frontend/sdl/window_controls.h"
 #include "frontend/settings.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
 
 namespace trelloquin {
-
-// Set by SIGINT and SIGTERM, by the window closed and by the window destroyed: the player
-// leaves at the next deadline.
-extern std::atomic<bool> stop_requested;
 
 class WindowHost final : public PcHost {
  public:
@@ -80,7 +79,6 @@ class WindowHost final : public PcHost {
   void wait_after_replay();
   void sleep_until(Clock::time_point due);
   void stay_paused();
-  void hand_over_display(EmuTime now, Clock::time_point real);
   // the window's thread
   void serve();
   void take_events();
@@ -90,18 +88,13 @@ class WindowHost final : public PcHost {
   void show_frame();
   void wait_for_work(Clock::time_point until);
   void set_paused(bool paused);
-  void change_settings(const WindowSettings& settings);
-  void save_settings_if_due(bool now);
-  void show_volume();
-  void save_screenshot();
-  void save_replay();
-  // from one thread to the other
+  // from the window's thread to the program's
   void wake_program();
-  void wake_window();
 
   Video& video_;
   AudioOutput& audio_;
   Trace& trace_;
+  WakeUp wake_window_;  // the program's thread wakes the window's
 
   // between the threads, under mutex_
   std::mutex mutex_;
@@ -109,28 +102,15 @@ class WindowHost final : public PcHost {
   std::vector<KeyStroke> keys_;  // typed in the window, not yet given to the PC
   std::atomic<bool> keys_waiting_{false};
   std::atomic<bool> paused_{false};
-  Picture frame_;  // the display as last handed over
-  Video::RowMarks frame_rows_;  // its rows that changed since the window took it
-  bool frame_waiting_ = false;
-  EmuTime frame_time_ = 0;
-  std::uint64_t frame_ms_ = 0;  // the emulated millisecond of frame_
+  FrameHandOver frames_;
   std::atomic<bool> finished_{false};
   int status_ = 0;
   std::thread program_;
-  int wake_fd_ = -1;  // an eventfd: the program's thread wakes the window's
 
   // the program's thread
   std::unique_ptr<Pacer> pacer_;
   EmuTime step_ = 1;  // an emulated millisecond
   bool leaving_ = false;  // PlayerLeaves thrown once; the farewell runs after it
-  Clock::duration refresh_{};
-  Clock::time_point next_frame_{};
-  bool key_since_frame_ = false;  // the next change to the display is shown at once
-  Picture shown_;  // the display as last handed over
-  Picture drawn_;  // rows of the display drawn again, to compare with shown_
-  Video::RowMarks changed_;
-  std::uint64_t shown_generation_ = 0;
-  int shown_blink_ = -1;  // the text cursor's phase in shown_; -1 before the first frame
   EmuTime next_pace_ = 0;
   std::uint64_t seen_generation_ = 0;
   EmuTime last_activity_ = 0;  // when the program last drew or sounded
@@ -145,16 +125,11 @@ class WindowHost final : public PcHost {
 
   // the window's thread
   KeyboardMapper keyboard_;
-  int display_fd_ = -1;  // the connection to the X server, for waiting on it
+  WindowControls controls_;
+  int display_fd_ = -1;  // the display's connection, to wait on for its events
   Picture picture_;  // the display as the window shows it
   std::uint64_t picture_ms_ = 0;  // the emulated millisecond it shows
   Video::RowMarks picture_rows_;
-  WindowSettings settings_;  // as the player has them now
-  WindowSettings saved_;  // as the file holds them
-  std::filesystem::path settings_path_;
-  std::optional<Clock::time_point> save_at_;
-  bool save_failed_ = false;  // said once on stderr
-  std::optional<Clock::time_point> note_until_;
   std::filesystem::path replay_folder_;
 };
 

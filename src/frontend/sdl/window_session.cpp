@@ -5,11 +5,7 @@
 #include "frontend/sdl/window_session.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +14,12 @@
 #include "flow/main_loop.h"
 #include "frontend/picture_folder.h"
 #include "frontend/settings.h"
+#include "frontend/system.h"
 #include "frontend/sdl/audio.h"
+#include "frontend/sdl/display_guard.h"
 #include "frontend/sdl/trace.h"
 #include "frontend/sdl/video.h"
 #include "frontend/sdl/window_host.h"
-#include "frontend/sdl/x11_guard.h"
 #include "frontend/whole_file.h"
 #include "platform/pc.h"
 
@@ -40,26 +37,6 @@ int final_status = 0;
 WindowHost* running_host = nullptr;
 const WindowSession* running_session = nullptr;
 
-extern "C" void on_stop_signal(int) { stop_requested = true; }
-
-void catch_stop_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_stop_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
-// The user's home folder: $HOME, else the password database's; null when there is none.
-const char* home_folder() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') {
-    const passwd* user = getpwuid(getuid());
-    home = user != nullptr ? user->pw_dir : nullptr;
-  }
-  return home;
-}
-
 // Writes the session's replay as the last one, when the session is recorded; says on
 // stderr when it cannot, and the game goes on (or ends) all the same.
 void keep_last_replay(const WindowSession& session) {
@@ -70,22 +47,13 @@ void keep_last_replay(const WindowSession& session) {
   }
 }
 
-// Runs `work` with stderr sent to /dev/null: the audio and display libraries print their
-// own diagnostics while SDL tries one backend after another, and a player should see only
-// the game's one line about what it found.
+// Runs `work` with stderr silenced: the audio and display libraries print their own
+// diagnostics while SDL tries one backend after another, and a player should see only the
+// game's one line about what it found.
 template <typename Work>
 auto quietly(Work work) {
-  std::fflush(stderr);
-  int saved = dup(STDERR_FILENO);
-  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-  if (null >= 0) close(null);
-  auto result = work();
-  if (saved >= 0) {
-    dup2(saved, STDERR_FILENO);
-    close(saved);
-  }
-  return result;
+  QuietStderr quiet;
+  return work();
 }
 
 // A video driver that shows nothing to a person: SDL falls back to one when it finds no
@@ -111,7 +79,7 @@ bool invisible_driver() {
     keep_last_replay(*running_session);
   }
   std::fflush(stdout);
-  _exit(status);
+  std::_Exit(status);
 }
 
 // Picks the folder of the pictures; says on stderr when the one the player named will not do.
@@ -127,8 +95,9 @@ std::filesystem::path picture_folder() {
 // Reads the window's settings into `settings`, saying on stderr what it could not read;
 // returns the settings file's path (empty when there is no home folder to keep it in).
 std::filesystem::path read_settings(WindowSettings& settings) {
-  std::filesystem::path path = settings_file(std::getenv("XDG_CONFIG_HOME"), home_folder());
-  if (path.empty()) return path;
+  std::filesystem::path folder = config_folder();
+  if (folder.empty()) return folder;
+  std::filesystem::path path = folder / kSettingsFileName;
   SettingsRead read = load_settings(path);
   settings = read.settings;
   if (!read.problems.empty()) std::fprintf(stderr, "%s\n", describe_settings_problems(path, read.problems).c_str());
@@ -137,11 +106,9 @@ std::filesystem::path read_settings(WindowSettings& settings) {
 
 }  // namespace
 
-std::filesystem::path default_replay_folder() { return replay_folder(std::getenv("XDG_STATE_HOME"), home_folder()); }
-
 int run_window_session(const WindowSession& session) {
   running_session = &session;
-  catch_stop_signals();
+  catch_stop_requests();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours: the player leaves with the farewell
   if (quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0 || invisible_driver()) {
     std::string why = SDL_WasInit(SDL_INIT_VIDEO) ? "nothing a person can see" : SDL_GetError();
@@ -162,7 +129,7 @@ int run_window_session(const WindowSession& session) {
       SDL_Quit();
       return no_window ? kNoDisplayStatus : kCannotDrawStatus;
     }
-    guard_x11(video.window(), on_display_lost);
+    guard_display(video.window(), on_display_lost);
     AudioOutput audio(&trace);
     if (!quietly([&] { return audio.open(&error); })) {
       std::fprintf(stderr, "%s: no sound (%s); playing silently\n", session.name, error.c_str());
@@ -187,9 +154,9 @@ int run_window_session(const WindowSession& session) {
     keep_last_replay(session);
     pc_power_on(PcConfig{});
     audio.close();
-    if (x11_window_gone()) {
+    if (display_window_gone()) {
       std::fflush(stdout);
-      _exit(final_status);
+      std::_Exit(final_status);
     }
   }
   SDL_Quit();

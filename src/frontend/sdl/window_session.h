@@ -28,7 +28,4 @@ struct WindowSession {
 // replay folder as last.replay, however the session ends.
 int run_window_session(const WindowSession& session);
 
-// $XDG_STATE_HOME/trelloquin, else ~/.local/state/trelloquin; empty with no home folder.
-std::filesystem::path default_replay_folder();
-
 }  // namespace trelloquin

@@ -12,6 +12,7 @@
 #include "flow/main_loop.h"
 #include "frontend/key_script.h"
 #include "frontend/web/input.h"
+#include "frontend/web/script_host.h"
 #include "frontend/web/web_host.h"
 #include "platform/pc.h"
 
@@ -19,9 +20,10 @@ using namespace trelloquin;
 
 namespace {
 
-WebHost host;
+WebHost host;  // a player's runs
+ScriptHost script_host;  // the test mode's
 bool script_ready = false;
-WebHost::Script script;
+ScriptHost::Script script;
 char text[512];  // strings from the page: zero-terminated, one after another
 std::string error;
 
@@ -60,19 +62,24 @@ EMSCRIPTEN_KEEPALIVE int web_text_size() { return static_cast<int>(sizeof text);
 // its exit status. The pictures are in /game. A script prepared before makes it a
 // scripted run.
 EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
+  bool scripted = script_ready;
+  script_ready = false;
   PcConfig config;
-  config.host = &host;
+  config.host = scripted ? static_cast<PcHost*>(&script_host) : &host;
   config.directory = "/game";
   pc_power_on(config);
-  if (script_ready) {
-    host.start_script(std::move(script));
+  if (scripted) {
+    script_host.start(std::move(script));
     script = {};
-    script_ready = false;
   } else {
-    host.start_play();
+    host.start();
   }
   int status = run_program(words_of(arguments));
-  host.finish(pc_now());
+  if (scripted) {
+    script_host.finish(pc_now());
+  } else {
+    host.finish(pc_now());
+  }
   pc_detach_host();
   return status;
 }

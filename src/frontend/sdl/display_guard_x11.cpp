@@ -1,11 +1,11 @@
-// guard_x11: Xlib's error handlers, ours instead of the defaults that exit.
-#include "frontend/sdl/x11_guard.h"
-
+// The display guard on X11: Xlib's error handlers, ours instead of the defaults that exit.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
 
-#include "frontend/sdl/window_host.h"
+#include <cstdlib>
+
+#include "frontend/sdl/display_guard.h"
+#include "frontend/system.h"
 
 namespace trelloquin {
 
@@ -20,19 +20,19 @@ bool window_gone = false;
 int on_x_error(Display*, XErrorEvent* error) {
   if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == our_window) {
     window_gone = true;
-    stop_requested = true;
+    request_stop();
   }
   return 0;
 }
 
 int on_io_error(Display*) {
   lost_handler();
-  _exit(1);  // not reached: `lost` never returns
+  std::_Exit(1);  // not reached: `lost` never returns
 }
 
 }  // namespace
 
-void guard_x11(SDL_Window* window, DisplayLost lost) {
+void guard_display(SDL_Window* window, DisplayLost lost) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
@@ -43,7 +43,7 @@ void guard_x11(SDL_Window* window, DisplayLost lost) {
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // to hear of the window's destruction
 }
 
-bool x11_window_destroyed(const SDL_Event& event) {
+bool display_destroyed_window(const SDL_Event& event) {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
     return false;
   }
@@ -52,13 +52,13 @@ bool x11_window_destroyed(const SDL_Event& event) {
   return window_gone;
 }
 
-int x11_connection_fd(SDL_Window* window) {
+int display_connection(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
   return ConnectionNumber(info.info.x11.display);
 }
 
-bool x11_window_gone() { return window_gone; }
+bool display_window_gone() { return window_gone; }
 
 }  // namespace trelloquin
