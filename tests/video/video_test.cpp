@@ -492,7 +492,7 @@ TEST(VideoWriteFailure, FullDiskRemovesThePartialFile) {
   Outcome made = run_video_tool({"game.replay", "game.mkv", "--height", "240"}, dir, 2u << 20);
   EXPECT_EQ(made.status, 1);
   EXPECT_EQ(std::count(made.err.begin(), made.err.end(), '\n'), 1) << made.err;
-  EXPECT_NE(made.err.find("cannot write game.mkv: "), std::string::npos) << made.err;
+  EXPECT_NE(made.err.find("cannot write in "), std::string::npos) << made.err;
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"game.replay"}));
 }
 

@@ -2,28 +2,28 @@
 // replay, faster than the game took to play. The kind of video follows OUT's extension.
 // Exit status: 0 made; 2 for bad input (options, the replay, OUT's name or folder), with
 // one line on stderr and no file left behind; 1 when writing the video fails part-way (a
-// full disk), the partial file removed.
-#include <fcntl.h>
-#include <sys/stat.h>
+// full disk), the partial file removed; 130 when stopped by Ctrl+C or a termination signal.
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "frontend/file_writer.h"
 #include "frontend/picture_folder.h"
 #include "frontend/replay.h"
+#include "frontend/system.h"
 #include "frontend/video/media_writer.h"
 #include "frontend/video/video_maker.h"
 #include "frontend/whole_file.h"
+#include "trelloquin_version.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -38,13 +38,7 @@ constexpr int kUsageStatus = 2;
 constexpr int kFailedStatus = 1;
 constexpr std::size_t kMaxReplayBytes = 16u << 20;
 
-std::atomic<bool> stop_requested{false};
-volatile std::sig_atomic_t stop_signal = 0;
-
-void on_stop_signal(int signal) {
-  stop_signal = signal;
-  stop_requested.store(true);
-}
+constexpr int kStoppedStatus = 130;  // as a shell says of a program ended by Ctrl+C
 
 // A time in the replay: whole emulated milliseconds.
 const CLI::Validator kMilliseconds(
@@ -58,57 +52,6 @@ int refuse(const std::string& line) {
   std::fprintf(stderr, "%s: %s\n", kName, line.c_str());
   return kUsageStatus;
 }
-
-// The video's file while it is made: a new file of its own beside OUT, renamed over OUT
-// once the video is whole, and removed when anything fails.
-class TemporaryFile {
- public:
-  ~TemporaryFile() { discard(); }
-
-  bool create(const std::filesystem::path& out, std::string* error) {
-    std::filesystem::path folder = out.parent_path().empty() ? std::filesystem::path(".") : out.parent_path();
-    std::string pattern = (folder / ("." + out.filename().string() + ".XXXXXX")).string();
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    path_ = pattern;
-    mode_t mask = umask(0);  // the file gets the usual mode for new files, not mkstemp's 0600
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
-    return true;
-  }
-
-  int fd() const { return fd_; }
-  const std::filesystem::path& path() const { return path_; }
-
-  bool keep_as(const std::filesystem::path& out, std::string* error) {
-    if (fsync(fd_) != 0 || close(fd_) != 0) {
-      fd_ = -1;
-      *error = std::strerror(errno);
-      return false;
-    }
-    fd_ = -1;
-    if (std::rename(path_.c_str(), out.c_str()) != 0) {
-      *error = std::strerror(errno);
-      return false;
-    }
-    path_.clear();
-    return true;
-  }
-
-  void discard() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    if (!path_.empty()) unlink(path_.c_str());
-    path_.clear();
-  }
-
- private:
-  int fd_ = -1;
-  std::filesystem::path path_;
-};
 
 // "frame 120 of 3600, 412 frames a second", over itself on a terminal.
 class Progress {
@@ -148,11 +91,15 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(kMinVideoHeight, kMaxVideoHeight));
   app.add_option("--from", from_ms, "start the video at this emulated millisecond of the replay")->check(kMilliseconds);
   app.add_option("--to", to_ms, "end the video before this emulated millisecond of the replay")->check(kMilliseconds);
+  app.set_version_flag("--version", std::string(kName) + " " + TRELLOQUIN_VERSION, "the program's version");
   app.footer("Frame n shows the game at millisecond n * 1000 / 60; the sound is the speaker's at 48 kHz.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    std::printf("%s\n", version.what());
     return 0;
   } catch (const CLI::ParseError& error) {
     return refuse(std::string(error.what()) + " (" + kName + " --help)");
@@ -172,6 +119,10 @@ int main(int argc, char** argv) {
   if (!frame_range(job.replay, from_ms, to_ms, job.frames, &error)) return refuse(error);
   std::error_code ignored;
   if (std::filesystem::is_directory(out, ignored)) return refuse("cannot write " + out_name + ": it is a folder");
+  std::filesystem::path folder = out.parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+    return refuse("cannot write " + out_name + ": there is no folder " + folder.string());
+  }
 
   PictureFolder pictures = choose_picture_folder(std::getenv(kPicturesVariable), std::filesystem::current_path(ignored),
                                                  installed_picture_folders());
@@ -180,25 +131,31 @@ int main(int argc, char** argv) {
   job.height = height;
 
   av_log_set_level(AV_LOG_QUIET);  // the libraries' own notes are no business of the player's
-  TemporaryFile file;
-  if (!file.create(out, &error)) return refuse("cannot write " + out_name + ": " + error);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, on_stop_signal);
-  MediaWriter writer;
-  if (!writer.open(file.fd(), file.path(), *kind, video_width(height), height, &error)) {
-    file.discard();
+  // the video is made under a temporary name beside OUT, and takes OUT's name once whole
+  auto file = std::make_unique<FileWriter>(folder);
+  if (!file->ok()) return refuse(file->error());
+  catch_stop_requests();  // Ctrl+C or kill: the partial file removed, not left behind
+  auto writer = std::make_unique<MediaWriter>();
+  if (!writer->open(*file, *kind, video_width(height), height, &error)) {
     return refuse("cannot make " + out_name + ": " + error);
   }
   Progress progress(job.frames.end - job.frames.first);
   job.progress = [&](std::uint64_t done) { progress.report(done); };
-  job.stop = &stop_requested;
-  if (!make_video(job, writer, &error) || !file.keep_as(out, &error)) {
-    file.discard();
+  job.stop = [] { return stop_requested(); };
+  bool made = make_video(job, *writer, &error);
+  writer.reset();
+  if (made && !file->keep(out.filename().string(), FileWriter::Existing::kReplace)) {
+    made = false;
+    error = file->error();
+  }
+  if (!made) {
+    file.reset();  // the partial file removed
     progress.interrupt();
-    if (stop_signal != 0) {  // ended as the signal ends a program, the partial file gone
-      std::signal(stop_signal, SIG_DFL);
-      std::raise(stop_signal);
+    if (stop_requested()) {
+      std::fprintf(stderr, "%s: stopped; no video written\n", kName);
+      return kStoppedStatus;
     }
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", kName, out_name.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s\n", kName, error.c_str());
     return kFailedStatus;
   }
   return 0;

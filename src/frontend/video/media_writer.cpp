@@ -1,11 +1,8 @@
 // MediaWriter: one video stream and one sound stream through libavcodec, muxed by
-// libavformat into a file the caller opened (so that the caller decides where it goes and
-// removes it when anything fails). Write errors keep the system's own reason ("No space
-// left on device"), not the libraries' general one.
+// libavformat into a file the caller's FileWriter makes (so that the video takes its name
+// only once it is whole). Write errors keep the file's own reason ("No space left on
+// device"), not the libraries' general one.
 #include "frontend/video/media_writer.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "frontend/file_writer.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -56,8 +55,9 @@ std::int16_t sample_to_16_bits(float sample) {
 
 struct MediaWriter::State {
   VideoKind kind = VideoKind::kMkv;
-  int fd = -1;
-  int write_errno = 0;  // the first write or seek that failed
+  FileWriter* file = nullptr;
+  std::uint64_t position = 0;  // where the next write goes
+  bool write_failed = false;
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
   AVCodecContext* video = nullptr;
@@ -98,10 +98,7 @@ struct MediaWriter::State {
     }
   }
 
-  std::string failure(int code) const {
-    if (write_errno != 0) return std::strerror(write_errno);
-    return av_message(code);
-  }
+  std::string failure(int code) const { return write_failed ? file->error() : av_message(code); }
 
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
   static int write(void* opaque, const std::uint8_t* data, int size) {
@@ -109,32 +106,36 @@ struct MediaWriter::State {
   static int write(void* opaque, std::uint8_t* data, int size) {
 #endif
     auto* self = static_cast<State*>(opaque);
-    int left = size;
-    while (left > 0) {
-      ssize_t done = ::write(self->fd, data, static_cast<std::size_t>(left));
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) {
-        if (self->write_errno == 0) self->write_errno = done < 0 ? errno : ENOSPC;
-        return AVERROR(self->write_errno);
-      }
-      data += done;
-      left -= static_cast<int>(done);
+    if (!self->file->write(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)))) {
+      self->write_failed = true;
+      return AVERROR(EIO);
     }
+    self->position += static_cast<std::uint64_t>(size);
     return size;
   }
 
   static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
     auto* self = static_cast<State*>(opaque);
-    if (whence & AVSEEK_SIZE) {
-      struct stat status{};
-      return fstat(self->fd, &status) == 0 ? status.st_size : AVERROR(errno);
+    auto size = static_cast<std::int64_t>(self->file->size());
+    if (whence & AVSEEK_SIZE) return size;
+    std::int64_t to = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+      case SEEK_CUR:
+        to += static_cast<std::int64_t>(self->position);
+        break;
+      case SEEK_END:
+        to += size;
+        break;
+      default:
+        break;
     }
-    off_t at = lseek(self->fd, offset, whence & ~AVSEEK_FORCE);
-    if (at < 0) {
-      if (self->write_errno == 0) self->write_errno = errno;
-      return AVERROR(errno);
+    if (to < 0) return AVERROR(EINVAL);
+    if (!self->file->seek(static_cast<std::uint64_t>(to))) {
+      self->write_failed = true;
+      return AVERROR(EIO);
     }
-    return at;
+    self->position = static_cast<std::uint64_t>(to);
+    return to;
   }
 
   // Every packet the codec has ready, into the file.
@@ -322,10 +323,10 @@ void set_audio_options(VideoKind kind, AVCodecContext* codec) {
 
 }  // namespace
 
-bool MediaWriter::open(int fd, const std::filesystem::path& path, VideoKind kind, int width, int height, std::string* error) {
+bool MediaWriter::open(FileWriter& file, VideoKind kind, int width, int height, std::string* error) {
   State& s = *state_;
   s.kind = kind;
-  s.fd = fd;
+  s.file = &file;
   const AVCodec* video = video_codec(kind);
   const AVCodec* audio = audio_codec(kind);
   if (video == nullptr || audio == nullptr) {
@@ -335,7 +336,7 @@ bool MediaWriter::open(int fd, const std::filesystem::path& path, VideoKind kind
              " encoder";
     return false;
   }
-  int code = avformat_alloc_output_context2(&s.format, nullptr, muxer_name(kind), path.c_str());
+  int code = avformat_alloc_output_context2(&s.format, nullptr, muxer_name(kind), nullptr);
   if (code < 0) {
     *error = "cannot make a container: " + av_message(code);
     return false;
@@ -433,10 +434,7 @@ bool MediaWriter::open(int fd, const std::filesystem::path& path, VideoKind kind
     sws_setColorspaceDetails(s.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
   }
 
-  AVDictionary* options = nullptr;
-  if (kind == VideoKind::kMp4) av_dict_set(&options, "movflags", "+faststart", 0);  // plays while it loads
-  code = avformat_write_header(s.format, &options);
-  av_dict_free(&options);
+  code = avformat_write_header(s.format, nullptr);
   if (code < 0) {
     *error = s.failure(code);
     return false;
@@ -493,7 +491,7 @@ bool MediaWriter::finish(std::string* error) {
     return false;
   }
   avio_flush(s.io);
-  if (s.io->error < 0 || s.write_errno != 0) {
+  if (s.io->error < 0 || s.write_failed) {
     *error = s.failure(s.io->error);
     return false;
   }

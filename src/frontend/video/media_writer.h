@@ -15,6 +15,8 @@
 
 namespace trelloquin {
 
+class FileWriter;
+
 enum class VideoKind { kMp4, kWebm, kMkv };
 
 // The kind of video a file name asks for, by its extension in any letter case.
@@ -34,10 +36,9 @@ class MediaWriter {
   MediaWriter& operator=(const MediaWriter&) = delete;
   ~MediaWriter();
 
-  // Starts a video of `kind` at width x height (even sizes) into the open file `fd` (which
-  // stays the caller's), known to the libraries by `path`. On failure returns false and
-  // says why in *error.
-  bool open(int fd, const std::filesystem::path& path, VideoKind kind, int width, int height, std::string* error);
+  // Starts a video of `kind` at width x height (even sizes) into `file` (which stays the
+  // caller's, to keep or to drop). On failure returns false and says why in *error.
+  bool open(FileWriter& file, VideoKind kind, int width, int height, std::string* error);
 
   // The next frame's picture: rows of `width` 0x00RRGGBB pixels, holding the last frame's
   // until they are drawn again. Call begin_frame before drawing into it.

@@ -169,7 +169,7 @@ bool make_video(const VideoJob& job, MediaWriter& writer, std::string* error) {
   config.speaker_observer = [&](EmuTime t, bool on, std::uint32_t divisor) { sound.change(t, on, divisor); };
   config.shot_observer = [&](std::size_t, EmuTime now) {
     if (failed) return;  // the shots left at the end of a run that was stopped
-    if (job.stop != nullptr && job.stop->load()) {
+    if (job.stop && job.stop()) {
       *error = "stopped";
       fail();
     }

@@ -6,7 +6,6 @@
 // sound runs on the same clock, 800 samples a frame, so picture and sound stay in step.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -48,7 +47,7 @@ struct VideoJob {
   FrameRange frames;
   // Told now and then how many frames are done (of frames.end - frames.first).
   std::function<void(std::uint64_t)> progress;
-  const std::atomic<bool>* stop = nullptr;  // when it turns true, the making stops
+  std::function<bool()> stop;  // asked now and then: true stops the making
 };
 
 // Runs the replay and writes its frames and sound through `writer` (open, at the job's
