@@ -10,7 +10,7 @@ struct KeyCase {
   const char* code;
   const char* key;
   BrowserKeyState state;
-  PageInput::Kind kind;
+  Action action;
   KeyStroke typed;
 };
 
@@ -19,8 +19,8 @@ constexpr BrowserKeyState kCtrl{.ctrl = true};
 constexpr BrowserKeyState kAlt{.alt = true};
 constexpr BrowserKeyState kRepeat{.repeat = true};
 constexpr BrowserKeyState kAltGr{.ctrl = true, .alt = true, .alt_graph = true};
-constexpr auto kKey = PageInput::Kind::kKey;
-constexpr auto kNone = PageInput::Kind::kNone;
+constexpr auto kKey = Action::kKey;
+constexpr auto kNone = Action::kNone;
 
 TEST(PageKeys, MapAsTheWindowDoes) {
   const KeyCase cases[] = {
@@ -59,18 +59,24 @@ TEST(PageKeys, MapAsTheWindowDoes) {
       {"Home", "Home", kCtrl, kKey, {0, scan::kCtrlHome}},
       {"PageDown", "PageDown", kPlain, kKey, {0, scan::kPgDn}},
       {"F1", "F1", kPlain, kKey, {0, scan::kF1}},
-      {"F10", "F10", kPlain, kKey, {0, scan::kF10}},
+      {"F5", "F5", kPlain, kKey, {0, scan::kF1 + 4}},
       {"F13", "F13", kPlain, kNone, {0, 0}},
-      // the page's own
-      {"F11", "F11", kPlain, PageInput::Kind::kToggleFullscreen, {0, 0}},
-      {"Enter", "Enter", kAlt, PageInput::Kind::kToggleFullscreen, {0, 0}},
-      {"F12", "F12", kPlain, PageInput::Kind::kScreenshot, {0, 0}},
+      {"Digit10", "1", kPlain, kKey, {'1', 0}},  // no such key: its character
+      // the window's own, which never reach the program
+      {"F11", "F11", kPlain, Action::kToggleFullscreen, {0, 0}},
+      {"Enter", "Enter", kAlt, Action::kToggleFullscreen, {0, 0}},
+      {"F12", "F12", kPlain, Action::kScreenshot, {0, 0}},
+      {"F6", "F6", kPlain, Action::kSaveVideo, {0, 0}},
+      {"F7", "F7", kPlain, Action::kSaveReplay, {0, 0}},
+      {"F8", "F8", kPlain, Action::kToggleMute, {0, 0}},
+      {"F9", "F9", kPlain, Action::kVolumeDown, {0, 0}},
+      {"F10", "F10", kPlain, Action::kVolumeUp, {0, 0}},
       {"F11", "F11", kRepeat, kNone, {0, 0}},
       {"F12", "F12", kRepeat, kNone, {0, 0}},
   };
   for (const KeyCase& c : cases) {
-    PageInput input = map_browser_key(c.code, c.key, c.state);
-    EXPECT_EQ(input.kind, c.kind) << c.code << " " << c.key;
+    Input input = map_browser_key(c.code, c.key, c.state);
+    EXPECT_EQ(input.action, c.action) << c.code << " " << c.key;
     EXPECT_EQ(input.key.ascii, c.typed.ascii) << c.code << " " << c.key;
     EXPECT_EQ(input.key.scan, c.typed.scan) << c.code << " " << c.key;
   }

@@ -136,10 +136,7 @@ std::string format_replay(const Replay& replay) {
   return text;
 }
 
-ReplayRecorder::ReplayRecorder(const Replay& start) : replay_(start) {
-  replay_.keys.clear();
-  replay_.end_ms = 0;
-}
+ReplayRecorder::ReplayRecorder(const MachineStart& start) { static_cast<MachineStart&>(replay_) = start; }
 
 void ReplayRecorder::key(std::uint64_t ms, KeyStroke key) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -21,16 +21,15 @@
 #include <vector>
 
 #include "frontend/key_script.h"
+#include "frontend/machine_start.h"
 
 namespace trelloquin {
 
 constexpr int kReplayVersion = 1;
 
-struct Replay {
-  std::vector<std::string> arguments;  // as the program splits its command tail (no blanks)
-  std::uint32_t readings_per_second = kDefaultReadingsPerSecond;
-  std::uint32_t clock_start_seconds = 12 * 3600;
-  std::uint32_t clock_start_micros = 0;
+// Its arguments are as the program splits its command tail (no blanks). Played in any host
+// as power_on(replay, ...) with a KeyFeed of its keys, stopping at end_ms.
+struct Replay : MachineStart {
   std::vector<ScriptedKey> keys;  // in order of time
   std::uint64_t end_ms = 0;  // the first millisecond not recorded
 };
@@ -51,7 +50,7 @@ std::string format_time_of_day(std::uint32_t seconds, std::uint32_t micros);
 // them, and another thread may take the replay so far at any moment.
 class ReplayRecorder {
  public:
-  explicit ReplayRecorder(const Replay& start);  // its arguments, speed and clock
+  explicit ReplayRecorder(const MachineStart& start);
   void key(std::uint64_t ms, KeyStroke key);
   void leave(std::uint64_t ms);  // the player left (closed the window, a signal, ...)
   void reached(std::uint64_t ms) { reached_.store(ms, std::memory_order_relaxed); }  // the program's time

@@ -188,6 +188,12 @@ const kMonoScript = {
         "35000 Space\n36000 Space\n37000 Space\n40000 Esc\n",
   shots: [2050, 3000, 4000, 5500, 6010, 6700, 25000, 30500, 40500],
 };
+// The player leaving in the middle of a game, as closing the window does: the farewell.
+const kLeaveScript = {
+  args: [],
+  keys: "2100 Space\n3700 Space\n5200 Leave\n",
+  shots: [5100, 6000],
+};
 
 async function expectScriptLikeHeadless(page, script, what) {
   const got = await page.evaluate((run) => window.trelloquin.test.run(run), script);
@@ -219,6 +225,7 @@ test("scripted runs give the headless machine's screens, stdout and sound in bot
   const { page, settle } = await openPage("/page/?test");
   await expectScriptLikeHeadless(page, kColourScript, "colour");
   await expectScriptLikeHeadless(page, kMonoScript, "two-colour");  // a second run on the same page
+  await expectScriptLikeHeadless(page, kLeaveScript, "leaving");
   await settle();
 });
 
@@ -233,13 +240,14 @@ test("keys typed in real time shoot by position and type by layout; the page's o
   const typedBefore = (await log(page)).typed.length;
   const download = page.waitForEvent("download", { timeout: 5000 });
   await page.keyboard.press("F12");
+  for (const key of ["F6", "F7", "F8", "F9", "F10"]) await page.keyboard.press(key);
   await page.keyboard.press("F11");
   await page.waitForFunction(() => document.fullscreenElement && document.fullscreenElement.id === "game");
   await page.click("#fullscreen");  // the button is still there in fullscreen, and leaves it
   await page.waitForFunction(() => document.fullscreenElement === null);
   const shot = await download;
   await untilEmulated(page, at + 3000);  // characters rise, and the speaker with them
-  check((await log(page)).typed.length === typedBefore, "F11 or F12 reached the game");
+  check((await log(page)).typed.length === typedBefore, "one of F6 to F12 reached the game");
   check(/^trelloquin-\d{8}-\d{6}\.png$/.test(shot.suggestedFilename()), `screenshot named ${shot.suggestedFilename()}`);
   const png = PNG.sync.read(fs.readFileSync(await shot.path()));
   check(png.width === 1600 && png.height === 1200, `screenshot ${png.width}x${png.height}`);

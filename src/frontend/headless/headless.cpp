@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "flow/main_loop.h"
+#include "frontend/key_feed.h"
 #include "frontend/pacer.h"
 #include "game/game_loop.h"
 
@@ -22,10 +23,9 @@ constexpr std::uint64_t kWaitKeyMs = 250;  // the automatic player's pause on a 
 
 class HeadlessHost final : public PcHost {
  public:
-  HeadlessHost(const HeadlessConfig& config, HeadlessResult& result) : config_(config), result_(result) {}
+  HeadlessHost(const HeadlessConfig& config, HeadlessResult& result) : config_(config), result_(result), keys_(config.keys) {}
 
   void start() {
-    for (const ScriptedKey& key : config_.keys) key_times_.push_back(pc_time_at_ms(key.ms));
     for (std::size_t i = 0; i < config_.shot_times_ms.size(); ++i) {
       shot_order_.push_back({pc_time_at_ms(config_.shot_times_ms[i]), i});
     }
@@ -37,11 +37,7 @@ class HeadlessHost final : public PcHost {
   }
 
   EmuTime on_time(EmuTime now) override {
-    while (next_key_ < key_times_.size() && key_times_[next_key_] <= now) {
-      const ScriptedKey& key = config_.keys[next_key_++];
-      if (key.leave) throw PlayerLeaves{};  // as closing the window: the farewell, status 0
-      pc_type_key(key.key);
-    }
+    keys_.type_due(now);
     while (next_shot_ < shot_order_.size() && shot_order_[next_shot_].first <= now) take_shot(now);
     if (now >= until_) throw MachineHalt{kHaltStatus};
     if (pacer_) pacer_->pace(now);
@@ -80,8 +76,7 @@ class HeadlessHost final : public PcHost {
 
  private:
   EmuTime next_deadline(EmuTime now) const {
-    EmuTime next = until_;
-    if (next_key_ < key_times_.size()) next = std::min(next, key_times_[next_key_]);
+    EmuTime next = std::min(until_, keys_.next_due());
     if (next_shot_ < shot_order_.size()) next = std::min(next, shot_order_[next_shot_].first);
     if (pacer_) next = std::min(next, now + pc_cycles_per_second() / 1000);
     return next;
@@ -140,8 +135,7 @@ class HeadlessHost final : public PcHost {
 
   const HeadlessConfig& config_;
   HeadlessResult& result_;
-  std::vector<EmuTime> key_times_;
-  std::size_t next_key_ = 0;
+  KeyFeed keys_;
   std::vector<std::pair<EmuTime, std::size_t>> shot_order_;  // (due, index into the shots)
   std::size_t next_shot_ = 0;
   EmuTime until_ = kNever;
@@ -161,13 +155,7 @@ void poll_hook(EmuTime now) { current_host->on_poll(now); }
 HeadlessResult run_headless(const HeadlessConfig& config) {
   HeadlessResult result;
   HeadlessHost host(config, result);
-  PcConfig pc;
-  pc.host = &host;
-  pc.directory = config.directory;
-  pc.readings_per_second = config.readings_per_second;
-  pc.clock_start_seconds = config.clock_start_seconds;
-  pc.clock_start_micros = config.clock_start_micros;
-  pc_power_on(pc);
+  power_on(config, host, config.directory);
   host.start();
   current_host = &host;
   bool hook = config.state_log || config.autoplay_ms || config.poll_observer;

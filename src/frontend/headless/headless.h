@@ -12,22 +12,19 @@
 #include <vector>
 
 #include "frontend/key_script.h"
+#include "frontend/machine_start.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
 
 namespace trelloquin {
 
-struct HeadlessConfig {
+struct HeadlessConfig : MachineStart {
   std::filesystem::path directory = ".";
-  std::vector<std::string> arguments;  // the program's command line words
   std::vector<ScriptedKey> keys;
   std::vector<std::uint64_t> shot_times_ms;  // pictures of the display at these moments
   std::optional<std::uint64_t> until_ms;  // stop there with status 124
   std::optional<std::uint64_t> autoplay_ms;  // the automatic player's reaction time
   bool state_log = false;
-  std::uint32_t readings_per_second = kDefaultReadingsPerSecond;
-  std::uint32_t clock_start_seconds = 12 * 3600;
-  std::uint32_t clock_start_micros = 0;  // the fraction of the first second
   bool realtime = false;
   std::function<void(std::string_view)> stdout_sink;  // also given the output as it comes
   // Called at every keyboard poll, before the key buffer is read: a test's own player.

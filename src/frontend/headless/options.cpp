@@ -124,10 +124,7 @@ void apply_replay(const std::string& value, HarnessOptions& options) {
   if (!read_whole_file(value, kMaxKeyScriptBytes, &text, &error)) throw UsageError{"cannot read replay " + quoted(value) + ": " + error};
   if (!parse_replay(text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
   HeadlessConfig& config = options.config;
-  config.arguments = replay.arguments;
-  config.readings_per_second = replay.readings_per_second;
-  config.clock_start_seconds = replay.clock_start_seconds;
-  config.clock_start_micros = replay.clock_start_micros;
+  static_cast<MachineStart&>(config) = replay;
   config.keys = replay.keys;
   config.until_ms = config.until_ms ? std::min(*config.until_ms, replay.end_ms) : replay.end_ms;
   options.replay = value;

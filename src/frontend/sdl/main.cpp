@@ -19,14 +19,11 @@ int main(int argc, char** argv) {
   LocalTime now = local_time();
   session.clock_start_seconds = static_cast<std::uint32_t>(now.hour * 3600 + now.minute * 60 + now.second % 60);
   session.clock_start_micros = now.micros;
-  Replay start;
+  MachineStart start = session;
   // the words as the program takes them apart, which is all it ever sees of its command line
   std::string tail;
   for (const std::string& word : session.arguments) tail += (tail.empty() ? "" : " ") + word;
   start.arguments = split_command_tail(tail);
-  start.readings_per_second = session.readings_per_second;
-  start.clock_start_seconds = session.clock_start_seconds;
-  start.clock_start_micros = session.clock_start_micros;
   ReplayRecorder recorder(start);
   session.recorder = &recorder;
   session.replay_folder = state_folder();

@@ -58,10 +58,7 @@ int main(int argc, char** argv) {
   if (!read_replay(argc, argv, replay, status)) return status;
   WindowSession session;
   session.name = "trelloquin-replay";
-  session.arguments = replay.arguments;
-  session.readings_per_second = replay.readings_per_second;
-  session.clock_start_seconds = replay.clock_start_seconds;
-  session.clock_start_micros = replay.clock_start_micros;
+  static_cast<MachineStart&>(session) = replay;
   session.playback = &replay;
   return run_window_session(session);
 }

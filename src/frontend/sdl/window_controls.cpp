@@ -25,19 +25,19 @@ void WindowControls::start() {
   saved_ = settings_;
 }
 
-void WindowControls::key(HostInput::Kind kind) {
+void WindowControls::key(Action action) {
   WindowSettings changed = settings_;
-  switch (kind) {
-    case HostInput::Kind::kToggleFullscreen:
+  switch (action) {
+    case Action::kToggleFullscreen:
       video_.toggle_fullscreen();
       changed.fullscreen = video_.fullscreen();
       break;
-    case HostInput::Kind::kToggleMute:
+    case Action::kToggleMute:
       changed.mute = !changed.mute;
       break;
-    case HostInput::Kind::kVolumeDown:
-    case HostInput::Kind::kVolumeUp: {
-      int step = kind == HostInput::Kind::kVolumeUp ? WindowSettings::kVolumeStep : -WindowSettings::kVolumeStep;
+    case Action::kVolumeDown:
+    case Action::kVolumeUp: {
+      int step = action == Action::kVolumeUp ? WindowSettings::kVolumeStep : -WindowSettings::kVolumeStep;
       changed.volume = std::clamp(changed.volume + step, 0, 100);
       changed.mute = false;
       break;
@@ -46,7 +46,7 @@ void WindowControls::key(HostInput::Kind kind) {
       return;
   }
   change(changed);
-  if (kind != HostInput::Kind::kToggleFullscreen) show_volume();
+  if (action != Action::kToggleFullscreen) show_volume();
 }
 
 void WindowControls::resized() {

@@ -25,7 +25,7 @@ class WindowControls {
   // Once the window and the sound are open: the volume as set, the window's size as opened.
   void start();
   // Fullscreen, mute and the volume keys; the others are not the controls'.
-  void key(HostInput::Kind kind);
+  void key(Action action);
   // The window's size changed (by the player, or by the window system).
   void resized();
   const WindowSettings& settings() const { return settings_; }

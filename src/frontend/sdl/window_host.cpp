@@ -92,7 +92,14 @@ EmuTime WindowHost::on_time(EmuTime now) {
     pacer_->resume_at(now);  // emulated time goes on where it stood
   }
   if (recorder_ != nullptr) recorder_->reached(ms_);
-  if (playback_ != nullptr) type_replay_keys();
+  if (playback_ != nullptr) {
+    try {
+      replay_keys_.type_due(now);
+    } catch (const PlayerLeaves&) {
+      leaving_ = true;  // as the player left when it was recorded
+      throw;
+    }
+  }
   if (keys_waiting_) type_keys(now);
   if (!leaving_ && stop_requested()) {
     leaving_ = true;
@@ -121,18 +128,6 @@ EmuTime WindowHost::on_time(EmuTime now) {
   if (playback_ends_) throw MachineHalt{0};
   ms_ = pc_milliseconds(now) + 1;
   return pc_time_at_ms(ms_);
-}
-
-// The replay's keys of this millisecond.
-void WindowHost::type_replay_keys() {
-  const std::vector<ScriptedKey>& keys = playback_->keys;
-  for (; next_replay_key_ < keys.size() && keys[next_replay_key_].ms <= ms_; ++next_replay_key_) {
-    if (keys[next_replay_key_].leave) {
-      leaving_ = true;
-      throw PlayerLeaves{};  // as the player left when it was recorded
-    }
-    pc_type_key(keys[next_replay_key_].key);
-  }
 }
 
 // The replay has run out while the program still runs: it stands still, the window still
@@ -262,9 +257,9 @@ void WindowHost::handle_event(const SDL_Event& event) {
       return;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
-      HostInput input = keyboard_.map(event);
-      if (input.kind != HostInput::Kind::kKey) {
-        window_key(input.kind);
+      Input input = keyboard_.map(event);
+      if (input.action != Action::kKey) {
+        window_key(input.action);
         return;
       }
       {
@@ -287,16 +282,16 @@ void WindowHost::handle_event(const SDL_Event& event) {
 }
 
 // The window's own keys, which the program never sees.
-void WindowHost::window_key(HostInput::Kind kind) {
-  switch (kind) {
-    case HostInput::Kind::kScreenshot:
+void WindowHost::window_key(Action action) {
+  switch (action) {
+    case Action::kScreenshot:
       save_screenshot(picture_, picture_ms_);
       return;
-    case HostInput::Kind::kSaveReplay:
+    case Action::kSaveReplay:
       if (recorder_ != nullptr) save_replay_copy(recorder_->so_far(), replay_folder_);
       return;
     default:
-      controls_.key(kind);
+      controls_.key(action);
       return;
   }
 }
@@ -342,7 +337,10 @@ void WindowHost::record(ReplayRecorder* recorder, std::filesystem::path folder) 
   replay_folder_ = std::move(folder);
 }
 
-void WindowHost::play_back(const Replay* replay) { playback_ = replay; }
+void WindowHost::play_back(const Replay* replay) {
+  playback_ = replay;
+  replay_keys_ = KeyFeed(replay->keys);
+}
 
 // ---- from the window's thread to the program's ---------------------------------------
 

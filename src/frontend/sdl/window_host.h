@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/key_feed.h"
 #include "frontend/pacer.h"
 #include "frontend/replay.h"
 #include "frontend/sdl/audio.h"
@@ -75,7 +76,6 @@ class WindowHost final : public PcHost {
   // the program's thread
   bool quiet(EmuTime now) const;
   void type_keys(EmuTime now);
-  void type_replay_keys();
   void wait_after_replay();
   void sleep_until(Clock::time_point due);
   void stay_paused();
@@ -83,7 +83,7 @@ class WindowHost final : public PcHost {
   void serve();
   void take_events();
   void handle_event(const SDL_Event& event);
-  void window_key(HostInput::Kind kind);
+  void window_key(Action action);
   void window_event(const SDL_WindowEvent& event);
   void show_frame();
   void wait_for_work(Clock::time_point until);
@@ -120,7 +120,7 @@ class WindowHost final : public PcHost {
   std::uint64_t ms_ = 0;
   ReplayRecorder* recorder_ = nullptr;
   const Replay* playback_ = nullptr;
-  std::size_t next_replay_key_ = 0;
+  KeyFeed replay_keys_;
   std::atomic<bool> playback_ends_{false};  // the viewer pressed Esc
 
   // the window's thread

@@ -139,13 +139,7 @@ int run_window_session(const WindowSession& session) {
     WindowHost host(video, audio, trace, settings, settings_at);
     if (session.recorder != nullptr) host.record(session.recorder, session.replay_folder);
     if (session.playback != nullptr) host.play_back(session.playback);
-    PcConfig config;
-    config.host = &host;
-    config.directory = picture_folder();
-    config.readings_per_second = session.readings_per_second;
-    config.clock_start_seconds = session.clock_start_seconds;
-    config.clock_start_micros = session.clock_start_micros;
-    pc_power_on(config);
+    power_on(session, host, picture_folder());
     host.start();
     running_host = &host;
     phase = Phase::kRunning;

@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "frontend/machine_start.h"
 #include "frontend/replay.h"
 #include "platform/pc.h"
 
 namespace trelloquin {
 
-struct WindowSession {
+struct WindowSession : MachineStart {
   const char* name = "trelloquin";  // how its lines on stderr begin
-  std::vector<std::string> arguments;  // the program's command line
-  std::uint32_t readings_per_second = kDefaultReadingsPerSecond;
-  std::uint32_t clock_start_seconds = 12 * 3600;
-  std::uint32_t clock_start_micros = 0;
   ReplayRecorder* recorder = nullptr;  // keeps the session's replay, when given
   std::filesystem::path replay_folder;  // where the replays are kept; none when empty
   const Replay* playback = nullptr;  // a replay to show instead of a game

@@ -11,6 +11,7 @@
 
 #include "flow/main_loop.h"
 #include "frontend/key_script.h"
+#include "frontend/machine_start.h"
 #include "frontend/web/input.h"
 #include "frontend/web/script_host.h"
 #include "frontend/web/web_host.h"
@@ -64,17 +65,16 @@ EMSCRIPTEN_KEEPALIVE int web_text_size() { return static_cast<int>(sizeof text);
 EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
   bool scripted = script_ready;
   script_ready = false;
-  PcConfig config;
-  config.host = scripted ? static_cast<PcHost*>(&script_host) : &host;
-  config.directory = "/game";
-  pc_power_on(config);
+  MachineStart start;
+  start.arguments = words_of(arguments);
+  power_on(start, scripted ? static_cast<PcHost&>(script_host) : host, "/game");
   if (scripted) {
     script_host.start(std::move(script));
     script = {};
   } else {
     host.start();
   }
-  int status = run_program(words_of(arguments));
+  int status = run_program(start.arguments);
   if (scripted) {
     script_host.finish(pc_now());
   } else {
@@ -84,15 +84,16 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
   return status;
 }
 
-// A keydown: web_text holds its code and its key value. Returns what it meant: 0 nothing
-// (the browser may have it), 1 a key for the program, 2 fullscreen, 3 screenshot.
+// A keydown: web_text holds its code and its key value. Returns what it meant, an Action
+// (frontend/input_table.h): 0 nothing (the browser may have it), 1 a key for the program,
+// 2 fullscreen, 3 screenshot; the window's other keys (4 and on) never reach the program.
 EMSCRIPTEN_KEEPALIVE int web_key(int ctrl, int alt, int meta, int alt_graph, int repeat) {
   std::string_view code(text);
   std::string_view key(text + code.size() + 1);
   BrowserKeyState state{ctrl != 0, alt != 0, meta != 0, alt_graph != 0, repeat != 0};
-  PageInput input = map_browser_key(code, key, state);
-  if (input.kind == PageInput::Kind::kKey) host.type(input.key);
-  return static_cast<int>(input.kind);
+  Input input = map_browser_key(code, key, state);
+  if (input.action == Action::kKey) host.type(input.key);
+  return static_cast<int>(input.action);
 }
 
 // The emulated milliseconds since the program started.

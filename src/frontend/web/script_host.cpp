@@ -18,9 +18,7 @@ constexpr int kStoppedStatus = 124;  // still going at its stop, as the headless
 
 void ScriptHost::start(Script script) {
   script_ = std::move(script);
-  key_times_.clear();
-  for (const ScriptedKey& key : script_.keys) key_times_.push_back(pc_time_at_ms(key.ms));
-  next_key_ = 0;
+  keys_ = KeyFeed(script_.keys);
   shot_order_.clear();
   for (std::size_t i = 0; i < script_.shots_ms.size(); ++i) shot_order_.push_back({pc_time_at_ms(script_.shots_ms[i]), i});
   std::stable_sort(shot_order_.begin(), shot_order_.end());
@@ -31,7 +29,7 @@ void ScriptHost::start(Script script) {
 }
 
 EmuTime ScriptHost::on_time(EmuTime now) {
-  while (next_key_ < key_times_.size() && key_times_[next_key_] <= now) pc_type_key(script_.keys[next_key_++].key);
+  keys_.type_due(now);  // a Leave ends the run as the headless machine's
   while (next_shot_ < shot_order_.size() && shot_order_[next_shot_].first <= now) take_shot(now);
   if (now >= until_) throw MachineHalt{kStoppedStatus};
   if (now >= next_yield_) {
@@ -39,7 +37,7 @@ EmuTime ScriptHost::on_time(EmuTime now) {
     next_yield_ = pc_time_at_ms(pc_milliseconds(now) + kYieldMs);
   }
   EmuTime next = std::min(until_, next_yield_);
-  if (next_key_ < key_times_.size()) next = std::min(next, key_times_[next_key_]);
+  next = std::min(next, keys_.next_due());
   if (next_shot_ < shot_order_.size()) next = std::min(next, shot_order_[next_shot_].first);
   return next;
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/key_feed.h"
 #include "frontend/key_script.h"
 #include "frontend/web/page_output.h"
 #include "platform/pc.h"
@@ -36,8 +37,7 @@ class ScriptHost final : public PcHost {
 
   PageOutput output_;
   Script script_;
-  std::vector<EmuTime> key_times_;
-  std::size_t next_key_ = 0;
+  KeyFeed keys_;
   std::vector<std::pair<EmuTime, std::size_t>> shot_order_;  // (due, index into the shots)
   std::size_t next_shot_ = 0;
   EmuTime until_ = 0;

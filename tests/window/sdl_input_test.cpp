@@ -1,0 +1,61 @@
+// The window's keyboard: SDL's events through the input table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "frontend/sdl/input.h"
+
+namespace trelloquin {
+namespace {
+
+SDL_Event key_down(SDL_Scancode code, Uint16 mod = KMOD_NONE, bool repeat = false) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.scancode = code;
+  event.key.keysym.mod = mod;
+  event.key.repeat = repeat ? 1 : 0;
+  return event;
+}
+
+SDL_Event text(const char* characters) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::strncpy(event.text.text, characters, sizeof event.text.text - 1);
+  return event;
+}
+
+TEST(WindowKeys, ScancodesNameTheTablesKeys) {
+  struct Case {
+    SDL_Scancode code;
+    KeyId key;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_1, KeyId::kDigit1},      {SDL_SCANCODE_9, KeyId::kDigit9},   {SDL_SCANCODE_0, KeyId::kDigit0},
+      {SDL_SCANCODE_KP_1, KeyId::kPad1},     {SDL_SCANCODE_KP_0, KeyId::kPad0},  {SDL_SCANCODE_KP_PERIOD, KeyId::kPadPeriod},
+      {SDL_SCANCODE_KP_ENTER, KeyId::kPadEnter}, {SDL_SCANCODE_RETURN, KeyId::kEnter}, {SDL_SCANCODE_DELETE, KeyId::kDelete},
+      {SDL_SCANCODE_F1, KeyId::kF1},         {SDL_SCANCODE_F12, KeyId::kF12},    {SDL_SCANCODE_A, KeyId::kOther},
+      {SDL_SCANCODE_SPACE, KeyId::kOther},   {SDL_SCANCODE_F13, KeyId::kOther},
+  };
+  for (const Case& c : cases) EXPECT_EQ(key_id(c.code), c.key) << SDL_GetScancodeName(c.code);
+}
+
+TEST(WindowKeys, ADigitKeysTextIsNotTypedTwice) {
+  KeyboardMapper keyboard;
+  Input digit = keyboard.map(key_down(SDL_SCANCODE_2));  // AZERTY's "é" key
+  EXPECT_EQ(digit.action, Action::kKey);
+  EXPECT_EQ(digit.key.ascii, '2');
+  EXPECT_EQ(keyboard.map(text("\xC3\xA9")).action, Action::kNone);
+  EXPECT_EQ(keyboard.map(key_down(SDL_SCANCODE_A)).action, Action::kNone);  // a character key: its text tells
+  Input letter = keyboard.map(text("a"));
+  EXPECT_EQ(letter.action, Action::kKey);
+  EXPECT_EQ(letter.key.ascii, 'a');
+  // the keypad without Num Lock types no digit, and its text (none) is not waited for
+  Input home = keyboard.map(key_down(SDL_SCANCODE_KP_7, KMOD_CTRL));
+  EXPECT_EQ(home.key.scan, scan::kCtrlHome);
+  EXPECT_EQ(keyboard.map(text("x")).key.ascii, 'x');
+  EXPECT_EQ(keyboard.map(key_down(SDL_SCANCODE_F7)).action, Action::kSaveReplay);
+  EXPECT_EQ(keyboard.map(key_down(SDL_SCANCODE_F9, KMOD_NONE, true)).action, Action::kVolumeDown);
+}
+
+}  // namespace
+}  // namespace trelloquin
