@@ -61,6 +61,7 @@ void apply_dir(const std::string& value, HarnessOptions& options) {
     throw UsageError{"no such directory " + quoted(value)};
   }
   options.config.directory = value;
+  options.directory_given = true;
 }
 
 void apply_keys(const std::string& value, HarnessOptions& options) {
@@ -144,7 +145,8 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--dir", "DIR", "the program's current directory, where it finds all.bmp and screen.bmp (default .)",
+    {"--dir", "DIR", "the program's current directory, where it finds all.bmp and screen.bmp (default: where the "
+                     "game finds them: $TRELLOQUIN_PICTURES, else . when it holds both, else the installed ones)",
      apply_dir},
     {"--keys", "FILE", "a key script: 'MS KEY' a line, KEY typed at emulated millisecond MS; # starts a comment",
      apply_keys},
