@@ -9,13 +9,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "frontend/picture_geometry.h"
+
 namespace trelloquin {
 
 namespace {
 
-constexpr int kMaxFactor = 16;
-
-int ceil_div(int a, int b) { return (a + b - 1) / b; }
+// The largest 4:3 rectangle centred in an area of width x height.
+SDL_Rect frame_rect(int width, int height) {
+  Frame frame = frame_in(width, height);
+  return SDL_Rect{frame.x, frame.y, frame.width, frame.height};
+}
 
 // True when the renderer's OpenGL draws without a graphics processor (llvmpipe and kin):
 // there, one CPU pass that scales the picture beats the GL pipeline's two.
@@ -43,7 +47,7 @@ void first_size(const WindowSettings& settings, int* width, int* height) {
     return;
   }
   // with room for the window's frame
-  SDL_Rect fit = frame_in(usable.w * 9 / 10, usable.h * 9 / 10);
+  SDL_Rect fit = frame_rect(usable.w * 9 / 10, usable.h * 9 / 10);
   if (fit.w < *width) {
     *width = std::max(fit.w, WindowSettings::kMinWidth);
     *height = *width * 3 / 4;
@@ -53,18 +57,6 @@ void first_size(const WindowSettings& settings, int* width, int* height) {
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 
 }  // namespace
-
-SDL_Rect frame_in(int width, int height) {
-  SDL_Rect frame{0, 0, width, height};
-  if (width * 3 > height * 4) {
-    frame.w = height * 4 / 3;
-  } else {
-    frame.h = width * 3 / 4;
-  }
-  frame.x = (width - frame.w) / 2;
-  frame.y = (height - frame.h) / 2;
-  return frame;
-}
 
 Video::~Video() {
   if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
@@ -162,7 +154,7 @@ void Video::present_here(const Picture& picture, const RowMarks& changed, bool w
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (surface == nullptr) return;
   whole = whole || surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_;
-  SDL_Rect frame = frame_in(surface->w, surface->h);
+  SDL_Rect frame = frame_rect(surface->w, surface->h);
   if (frame.w <= 0 || frame.h <= 0) return;
   if (scaler_.configure(picture.width, picture.height, frame.w, frame.h) || !same_rect(frame, frame_)) whole = true;
   surface_ = surface;
@@ -235,8 +227,8 @@ bool Video::ensure_textures(int width, int height, const SDL_Rect& frame, bool* 
     *whole = true;
   }
   if (!targets_) return true;
-  int scaled_width = width * std::clamp(ceil_div(frame.w, width), 1, kMaxFactor);
-  int scaled_height = height * std::clamp(ceil_div(frame.h, height), 1, kMaxFactor);
+  int scaled_width = width * enlargement(width, frame.w);
+  int scaled_height = height * enlargement(height, frame.h);
   if (scaled_ == nullptr || scaled_width != scaled_width_ || scaled_height != scaled_height_) {
     if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
     scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaled_width,
@@ -255,7 +247,7 @@ bool Video::ensure_textures(int width, int height, const SDL_Rect& frame, bool* 
 void Video::present_rendered(const Picture& picture, const RowMarks& changed, bool whole, bool note_changed) {
   int out_width = 0, out_height = 0;  // in the display's pixels (high-DPI aware)
   if (SDL_GetRendererOutputSize(renderer_, &out_width, &out_height) != 0 || out_width <= 0 || out_height <= 0) return;
-  SDL_Rect frame = frame_in(out_width, out_height);
+  SDL_Rect frame = frame_rect(out_width, out_height);
   if (!ensure_textures(picture.width, picture.height, frame, &whole)) return;
 
   // the rows that changed, from the first to the last, into the picture's texture

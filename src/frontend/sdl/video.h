@@ -89,7 +89,4 @@ class Video {
   std::vector<std::uint32_t> line_;
 };
 
-// The largest 4:3 rectangle centred in an area of width x height.
-SDL_Rect frame_in(int width, int height);
-
 }  // namespace trelloquin

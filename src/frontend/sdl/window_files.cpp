@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/picture_geometry.h"
 #include "frontend/png_image.h"
 #include "frontend/system.h"
 #include "frontend/whole_file.h"
@@ -25,9 +26,8 @@ std::filesystem::path dated_path(const std::filesystem::path& folder, const std:
 
 void save_screenshot(const Picture& picture, std::uint64_t ms) {
   if (picture.width == 0) return;
-  // 4:3 with whole factors: 320x200 five times across and six down, 640x200 five and twelve
-  int across = 5, down = picture.width == 320 ? 6 : 12;
-  Picture shot = scale_picture(picture, picture.width * across, picture.height * down);
+  ShotSize size = screenshot_size(picture.width, picture.height);
+  Picture shot = scale_picture(picture, size.width, size.height);
   std::string name = dated_path("", ".png").string();
   std::string part = "." + name + ".part";  // written aside, then renamed: never seen half done
   std::string error;

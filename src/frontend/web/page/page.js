@@ -47,7 +47,6 @@ async function main() {
   const address = readAddress(location.search);
   program.testMode = address.testMode;
   if (!audio.supported()) say("This browser has no Web Audio: the game plays without sound.");
-  openDisplay(() => audio.open());  // not before the first frame: making the audio graph holds the page up
   const pictures = ["all.bmp", "screen.bmp"].map((name) => fetchBytes(name).then((bytes) => [name, bytes],
                                                                                  () => [name, null]));
   audio.speakerWasm = fetch("speaker.wasm").then((response) => response.arrayBuffer());
@@ -78,6 +77,7 @@ async function main() {
     if (bytes) module.FS.writeFile(`/game/${name}`, bytes);
   }
   program.module = module;
+  openDisplay(() => audio.open());  // not before the first frame: making the audio graph holds the page up
   wireControls({ esc: () => typeNamed("Esc"), credits: () => typeNamed("?"), fullscreen: toggleFullscreen,
                  screenshot, again: () => play(address.args) });
   if (program.testMode) {
