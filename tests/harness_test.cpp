@@ -27,8 +27,13 @@ struct Refusal {
 TEST(HarnessOptions, RefusalsAreOnePrintableLineNamingTheFault) {
   std::filesystem::path dir = testing::scratch_dir("harness-options");
   std::ofstream(dir / "clear-screen.txt") << "100 \x1b[2J\n";
+  std::ofstream(dir / "huge.txt").close();
+  std::filesystem::resize_file(dir / "huge.txt", kMaxKeyScriptBytes + 1);
   const Refusal cases[] = {
-      {{"--keys", "/dev/zero"}, "key script '/dev/zero' is longer than 16 MiB"},
+      // a device, a FIFO or a folder is never opened: it could block or never end
+      {{"--keys", "/dev/zero"}, "cannot read key script '/dev/zero': it is not a regular file"},
+      {{"--keys", (dir / "huge.txt").string()}, "cannot read key script '" + (dir / "huge.txt").string() + "': it is larger than 16 MiB"},
+      {{"--replay", dir.string()}, "cannot read replay '" + dir.string() + "': it is a folder, not a file"},
       {{"--keys", (dir / "clear-screen.txt").string()}, "line 1: unknown key name '\\x1B[2J'"},
       {{"--frob\nnicate"}, "unknown option '--frob\\x0Anicate'"},
       {{"--until", "1\r"}, "--until takes a whole number from 0 to 1000000000000, not '1\\x0D'"},

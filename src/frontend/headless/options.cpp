@@ -3,11 +3,9 @@
 // An option is one row of kOptions and the function that applies its value.
 #include "frontend/headless/options.h"
 
+#include "frontend/file_reader.h"
 #include "frontend/replay.h"
-#include "frontend/whole_file.h"
 #include "trelloquin_version.h"
-
-#include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -37,29 +35,14 @@ std::uint64_t whole_number(const char* option, const std::string& text, std::uin
 
 // The whole file, or a refusal when it cannot be read or is too long to be a key script.
 std::string key_script_text(const std::string& path) {
-  struct stat info {};
-  std::ifstream in(path, std::ios::binary);
-  if (!in || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-    throw UsageError{"cannot read key script " + quoted(path)};
-  }
-  std::string text;
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxKeyScriptBytes) {
-      throw UsageError{"key script " + quoted(path) + " is longer than " + std::to_string(kMaxKeyScriptBytes >> 20) +
-                       " MiB"};
-    }
-  }
-  if (in.bad()) throw UsageError{"cannot read key script " + quoted(path)};
-  return text;
+  FileText read = read_outside_file(path, kMaxKeyScriptBytes);
+  if (read.problem != FileText::Problem::kNone) throw UsageError{"cannot read key script " + quoted(path) + ": " + read.reason};
+  return read.text;
 }
 
 void apply_dir(const std::string& value, HarnessOptions& options) {
-  struct stat info {};
-  if (::stat(value.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    throw UsageError{"no such directory " + quoted(value)};
-  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(value, error)) throw UsageError{"no such directory " + quoted(value)};
   options.config.directory = value;
 }
 
@@ -119,10 +102,11 @@ void apply_clock(const std::string& value, HarnessOptions& options) {
 
 void apply_replay(const std::string& value, HarnessOptions& options) {
   if (!options.replay.empty()) throw UsageError{"--replay takes one replay, not two"};
-  std::string text, error;
+  std::string error;
   Replay replay;
-  if (!read_whole_file(value, kMaxKeyScriptBytes, &text, &error)) throw UsageError{"cannot read replay " + quoted(value) + ": " + error};
-  if (!parse_replay(text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
+  FileText read = read_outside_file(value, kMaxKeyScriptBytes);
+  if (read.problem != FileText::Problem::kNone) throw UsageError{"cannot read replay " + quoted(value) + ": " + read.reason};
+  if (!parse_replay(read.text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
   HeadlessConfig& config = options.config;
   static_cast<MachineStart&>(config) = replay;
   config.keys = replay.keys;
