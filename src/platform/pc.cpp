@@ -179,7 +179,6 @@ void load_default_dac() {
   m->pixel_mask = 0xFF;
 }
 
-bool text_mode(int mode) { return mode < 4 || mode == 7; }
 int columns_of(int mode) { return mode == 0x13 ? 40 : 80; }
 
 // Offset of framebuffer byte `column` on pixel row y of mode 6.

@@ -11,12 +11,6 @@ namespace trelloquin {
 
 namespace {
 
-bool text_mode(int mode) { return mode < 4 || mode == 7; }
-
-int blink_phase(int mode, EmuTime now) {
-  return text_mode(mode) ? static_cast<int>(pc_milliseconds(now) / kCursorBlinkMs % 2) : -1;
-}
-
 // The picture rows the text display's blink touches: the cursor's cell, and every text row
 // holding a blinking character.
 std::pair<int, int> blinking_rows() {
