@@ -27,7 +27,8 @@ FileText read_outside_file(const std::filesystem::path& path, std::size_t max_by
   using Problem = FileText::Problem;
   std::error_code error;
   std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error == std::errc::no_such_file_or_directory) return refused(Problem::kMissing, "cannot read it: " + error.message());
+  if (error == std::errc::no_such_file_or_directory)
+    return refused(Problem::kMissing, "cannot read it: " + error.message());
   if (error) return refused(Problem::kUnreadable, "cannot read it: " + error.message());
   if (std::filesystem::is_directory(status)) return refused(Problem::kFolder, "it is a folder, not a file");
   if (!std::filesystem::is_regular_file(status)) return refused(Problem::kNotRegular, "it is not a regular file");
@@ -48,7 +49,8 @@ FileText read_outside_file(const std::filesystem::path& path, std::size_t max_by
       return refused(Problem::kTooLarge, "it is larger than " + size_in_words(max_bytes));
     }
   }
-  if (in.bad()) return refused(Problem::kUnreadable, "cannot read it: " + std::make_error_code(std::errc::io_error).message());
+  if (in.bad())
+    return refused(Problem::kUnreadable, "cannot read it: " + std::make_error_code(std::errc::io_error).message());
   return read;
 }
 

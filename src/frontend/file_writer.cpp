@@ -119,7 +119,8 @@ bool FileWriter::write(std::string_view bytes) {
 bool FileWriter::seek(std::uint64_t position) {
   State& s = *state_;
   if (s.failed || s.fd < 0) return false;
-  if (lseek(s.fd, static_cast<off_t>(position), SEEK_SET) < 0) return s.fail("cannot write in " + folder_words(s.folder), errno);
+  if (lseek(s.fd, static_cast<off_t>(position), SEEK_SET) < 0)
+    return s.fail("cannot write in " + folder_words(s.folder), errno);
   return true;
 }
 

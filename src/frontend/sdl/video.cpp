@@ -231,8 +231,8 @@ bool Video::ensure_textures(int width, int height, const SDL_Rect& frame, bool* 
   int scaled_height = height * enlargement(height, frame.h);
   if (scaled_ == nullptr || scaled_width != scaled_width_ || scaled_height != scaled_height_) {
     if (scaled_ != nullptr) SDL_DestroyTexture(scaled_);
-    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaled_width,
-                                scaled_height);
+    scaled_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, scaled_width, scaled_height);
     if (scaled_ == nullptr) {
       targets_ = false;  // draw with nearest neighbours alone
       return true;
@@ -260,12 +260,14 @@ void Video::present_rendered(const Picture& picture, const RowMarks& changed, bo
   }
   if (first <= last) {
     native_pixels_.resize(static_cast<std::size_t>(picture.width) * picture.height);
-    for (std::size_t i = static_cast<std::size_t>(first) * picture.width; i < static_cast<std::size_t>(last + 1) * picture.width; ++i) {
+    for (std::size_t i = static_cast<std::size_t>(first) * picture.width;
+         i < static_cast<std::size_t>(last + 1) * picture.width; ++i) {
       const std::uint8_t* rgb = &picture.rgb[i * 3];
       native_pixels_[i] = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
     }
     SDL_Rect rows{0, first, picture.width, last - first + 1};
-    SDL_UpdateTexture(native_, &rows, &native_pixels_[static_cast<std::size_t>(first) * picture.width], picture.width * 4);
+    SDL_UpdateTexture(native_, &rows, &native_pixels_[static_cast<std::size_t>(first) * picture.width],
+                      picture.width * 4);
   }
   if (note_changed || whole) {
     if (note_texture_ != nullptr) SDL_DestroyTexture(note_texture_);
@@ -273,7 +275,8 @@ void Video::present_rendered(const Picture& picture, const RowMarks& changed, bo
     note_ = note_text_.empty() ? NoteImage{} : draw_note(note_text_, std::max(1, frame.h / kPictureRows));
     note_rect_ = note_place(frame);
     if (note_.width > 0) {
-      note_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, note_.width, note_.height);
+      note_texture_ =
+          SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, note_.width, note_.height);
       if (note_texture_ != nullptr) {
         SDL_UpdateTexture(note_texture_, nullptr, note_.argb.data(), note_.width * 4);
         SDL_SetTextureBlendMode(note_texture_, SDL_BLENDMODE_BLEND);

@@ -35,8 +35,8 @@ void save_screenshot(const Picture& picture, std::uint64_t ms) {
   if (write_png(part, shot, &error)) {
     std::filesystem::rename(part, name, renamed);
     if (!renamed) {
-      std::fprintf(stderr, "trelloquin: screenshot saved as %s (the display at emulated millisecond %llu)\n", name.c_str(),
-                   static_cast<unsigned long long>(ms));
+      std::fprintf(stderr, "trelloquin: screenshot saved as %s (the display at emulated millisecond %llu)\n",
+                   name.c_str(), static_cast<unsigned long long>(ms));
       return;
     }
     error = renamed.message();
