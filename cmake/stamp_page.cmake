@@ -1,8 +1,10 @@
 # cmake -DFILES=a;b;... -DTEMPLATES=x.in;... -DOUT=DIR -DVERSION=V -P stamp_page.cmake
-# Writes each template into OUT without its .in, with @TRELLOQUIN_VERSION@ and
-# @TRELLOQUIN_PAGE_BUILD@ replaced; the build is the first 12 hex digits of a SHA-256 over the
-# names and contents of FILES in name order, so it changes whenever any file of the page does.
-set(lines "")
+# Writes each template into OUT without its .in, with @TRELLOQUIN_VERSION@,
+# @TRELLOQUIN_PAGE_BUILD@ and @TRELLOQUIN_PAGE_FILES@ replaced; the build is the first 12 hex
+# digits of a SHA-256 over the version and the names and contents of FILES in name order, so
+# it changes whenever any file of the page does; the files are every file of the page, the
+# written templates among them, as a JavaScript list of names ("./" for the page itself).
+set(lines "version ${VERSION}\n")
 set(names "")
 foreach(file ${FILES})
   get_filename_component(name ${file} NAME)
@@ -17,6 +19,17 @@ endforeach()
 string(SHA256 build "${lines}")
 string(SUBSTRING ${build} 0 12 TRELLOQUIN_PAGE_BUILD)
 set(TRELLOQUIN_VERSION ${VERSION})
+set(every ${names})
+foreach(template ${TEMPLATES})
+  get_filename_component(name ${template} NAME)
+  string(REGEX REPLACE "\\.in$" "" name ${name})
+  list(APPEND every ${name})
+endforeach()
+list(SORT every)
+set(TRELLOQUIN_PAGE_FILES "\"./\"")
+foreach(name ${every})
+  string(APPEND TRELLOQUIN_PAGE_FILES ", \"${name}\"")
+endforeach()
 foreach(template ${TEMPLATES})
   get_filename_component(name ${template} NAME)
   string(REGEX REPLACE "\\.in$" "" name ${name})

@@ -1,11 +1,17 @@
-# Fails when a file outside FOLDER includes a header whose name begins with PREFIX: a
-# library that belongs to one frontend alone.
-#   cmake -DSOURCE_DIR=... -DFOLDER=src/frontend/sdl -DPREFIX=SDL -DLIBRARY=SDL -P check_includes.cmake
+# Fails when a file outside FOLDER (or ALSO, its tests' folder) includes a header whose name
+# begins with PREFIX: a library that belongs to one frontend alone.
+#   cmake -DSOURCE_DIR=... -DFOLDER=src/frontend/sdl [-DALSO=tests/window] -DPREFIX=SDL -DLIBRARY=SDL -P check_includes.cmake
 file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/tests/*.cpp
      ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/tools/*.cpp)
 set(offenders "")
 foreach(source ${sources})
   string(FIND "${source}" "/${FOLDER}/" inside)
+  if(ALSO)
+    string(FIND "${source}" "/${ALSO}/" inside_tests)
+    if(NOT inside_tests EQUAL -1)
+      set(inside ${inside_tests})
+    endif()
+  endif()
   if(inside EQUAL -1)
     file(STRINGS ${source} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]${PREFIX}")
     if(hits)

@@ -48,13 +48,15 @@ TEST(Pictures, GeneratorReproducesTheCommittedFiles) {
     EXPECT_EQ(made.size(), 65078u) << name;
     EXPECT_TRUE(made == file_bytes(testing::data_dir() / name)) << name << " differs from the generator's output";
   }
-  int icons = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(testing::data_dir() / "icons")) {
-    std::string name = "icons/" + entry.path().filename().string();
-    EXPECT_TRUE(file_bytes(out / name) == file_bytes(entry.path())) << name << " differs from the generator's output";
-    ++icons;
+  for (const char* folder : {"icons", "web"}) {  // the desktop's icons, the page's
+    int icons = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::data_dir() / folder)) {
+      std::string name = std::string(folder) + "/" + entry.path().filename().string();
+      EXPECT_TRUE(file_bytes(out / name) == file_bytes(entry.path())) << name << " differs from the generator's output";
+      ++icons;
+    }
+    EXPECT_EQ(icons, std::distance(std::filesystem::directory_iterator(out / folder), {})) << folder;
   }
-  EXPECT_EQ(icons, std::distance(std::filesystem::directory_iterator(out / "icons"), {}));
 }
 
 TEST(Pictures, PaletteIsSelfComplementaryWithBlackAndWhiteAtTheEnds) {

@@ -1,10 +1,13 @@
 // make_art OUTDIR: writes the game's two pictures, OUTDIR/all.bmp (the eight
 // characters) and OUTDIR/screen.bmp (the playfield), both on one shared palette, and the
-// desktop icon at the usual sizes, OUTDIR/icons/trelloquin-SIZE.png.
+// desktop icon at the usual sizes, OUTDIR/icons/trelloquin-SIZE.png, and the page's app
+// icons, OUTDIR/web/icon-192.png, icon-512.png and icon-maskable-512.png.
 // The output is the same, byte for byte, on every run.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "art/art.h"
 #include "frontend/png_image.h"
@@ -64,6 +67,37 @@ bool write_icons(const std::string& dir, const art::Palette& pal, std::string& e
     return true;
 }
 
+// The page's icons: 192 and 512 pixels (three and eight times the icon, sharp), and a
+// maskable 512 whose icon, four times over, keeps within the circle a launcher may cut
+// it to, on the icon's own ground to the edges.
+bool write_web_icons(const std::string& dir, const art::Palette& pal, std::string& err) {
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    trelloquin::Picture icon = icon_picture(art::make_icon(), pal);
+    trelloquin::Picture maskable;
+    maskable.width = maskable.height = 512;
+    const art::Rgb& ground = pal[art::kInk];
+    for (int i = 0; i < 512 * 512; ++i)
+        for (int v : {ground.r, ground.g, ground.b}) maskable.rgb.push_back(static_cast<std::uint8_t>((v << 2) | (v >> 4)));
+    trelloquin::Picture middle = trelloquin::scale_picture(icon, 256, 256);
+    for (int y = 0; y < 256; ++y)
+        std::copy_n(&middle.rgb[static_cast<std::size_t>(y) * 256 * 3], 256 * 3,
+                    &maskable.rgb[(static_cast<std::size_t>(y + 128) * 512 + 128) * 3]);
+    const std::pair<const char*, trelloquin::Picture> icons[] = {
+        {"icon-192.png", trelloquin::scale_picture(icon, 192, 192)},
+        {"icon-512.png", trelloquin::scale_picture(icon, 512, 512)},
+        {"icon-maskable-512.png", maskable},
+    };
+    for (const auto& [name, picture] : icons) {
+        std::string path = dir + "/" + name;
+        if (!trelloquin::write_png(path, picture, &err)) {
+            err = path + ": " + err;
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +109,8 @@ int main(int argc, char** argv) {
     const art::Palette pal = art::make_palette();
     std::string err;
     if (!art::write_bmp(dir + "/all.bmp", art::make_character_sheet(), pal, err) ||
-        !art::write_bmp(dir + "/screen.bmp", art::make_playfield(), pal, err) || !write_icons(dir + "/icons", pal, err)) {
+        !art::write_bmp(dir + "/screen.bmp", art::make_playfield(), pal, err) || !write_icons(dir + "/icons", pal, err) ||
+        !write_web_icons(dir + "/web", pal, err)) {
         std::fprintf(stderr, "make_art: %s\n", err.c_str());
         return 1;
     }

@@ -6,7 +6,9 @@
 // Prints:
 //   - the size of every file of the page, raw and gzip-compressed, and the total
 //   - time from opening the page to its first frame (from localhost, a fresh browser context
-//     each time), over several loads
+//     each time), over several loads; and opened again from the service worker's cache with
+//     the network off
+//   - CPU with a gamepad driving the game (a scripted navigator.getGamepads) in place of keys
 //   - CPU share of one core taken by the whole browser (every process of chromium, from
 //     /proc) over 10 s: an empty page, the title screen, and a game with a key every 100-250 ms
 //   - pacing: emulated time against real time over those 10 s at the title
@@ -100,6 +102,61 @@ async function main() {
   }
   console.log(`page opened to first frame: median ${median(firstFrames).toFixed(0)} ms, ` +
               `${Math.min(...firstFrames).toFixed(0)}-${Math.max(...firstFrames).toFixed(0)} ms over ${firstFrames.length} loads (aim: under 300 ms)`);
+
+  // offline: the first visit keeps the page, the next ones open from the cache
+  {
+    const context = await browser.newContext();
+    const first = await context.newPage();
+    await first.goto(`${server.origin}/`);
+    await first.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { polling: 50, timeout: 20000 });
+    await first.close();
+    await context.setOffline(true);
+    const offline = [];
+    for (let i = 0; i < Number(options.loads); ++i) {
+      const page = await context.newPage();
+      await page.goto(`${server.origin}/`);
+      await page.waitForFunction(() => window.trelloquin.log().firstFrameMs !== null, null, { polling: 10 });
+      offline.push((await log(page)).firstFrameMs);
+      await page.close();
+    }
+    console.log(`offline, from the cache, to first frame: median ${median(offline).toFixed(0)} ms, ` +
+                `${Math.min(...offline).toFixed(0)}-${Math.max(...offline).toFixed(0)} ms over ${offline.length} loads`);
+    await context.close();
+  }
+
+  // a pad in play: the same presses as the keys below, from a scripted pad
+  {
+    const context = await browser.newContext({ viewport: { width: 960, height: 800 } });
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+      const pad = { index: 0, mapping: "standard", connected: true, id: "bench pad", buttons, axes: [0, 0, 0, 0] };
+      navigator.getGamepads = () => [pad];
+      window.pressPad = async (button) => {
+        buttons[button] = { pressed: true, value: 1 };
+        await new Promise((resolve) => setTimeout(resolve, 60));
+        buttons[button] = { pressed: false, value: 0 };
+      };
+      window.addEventListener("load", () => window.dispatchEvent(new Event("gamepadconnected")));
+    });
+    await page.goto(`${server.origin}/`);
+    await untilEmulated(page, 3000);
+    const padTitle = await cpuShare(10);
+    await page.evaluate(() => window.pressPad(9));
+    await sleep(1700);
+    await page.evaluate(() => window.pressPad(9));
+    await sleep(1500);
+    const boxes = [4, 2, 0, 1, 5];
+    const padPlay = await cpuShare(10, async () => {
+      for (let i = 0; i < 50; ++i) {
+        await sleep(100 + Math.random() * 150);
+        await page.evaluate((button) => window.pressPad(button), boxes[i % 5]);
+      }
+    });
+    console.log(`CPU of the whole browser with a pad plugged in: title ${padTitle.toFixed(1)} %, play ${padPlay.toFixed(1)} % ` +
+                `(${(await log(page)).typed.length} presses reached the game)`);
+    await context.close();
+  }
 
   const context = await browser.newContext({ viewport: { width: 960, height: 800 } });
   const page = await context.newPage();

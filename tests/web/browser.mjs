@@ -12,12 +12,16 @@ const kTypes = {
   ".wasm": "application/wasm",
   ".bmp": "image/bmp",
   ".png": "image/png",
+  ".webmanifest": "application/manifest+json",
 };
 
-// Serves folders under address prefixes ({"/page/": "build-web"}) on a free loopback port,
-// as a plain static host would: no special headers. Resolves to the server with its origin.
-export function serve(mounts) {
+// Serves folders under address prefixes ({"/page/": "build-web"}) on a free loopback port
+// (or the one given), as a plain static host would: no special headers. Resolves to the
+// server with its origin; server.requests lists the addresses asked for.
+export function serve(mounts, port = 0) {
+  const requests = [];
   const server = http.createServer((request, response) => {
+    requests.push(request.url);
     const pathname = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
     const prefix = Object.keys(mounts).find((mount) => pathname.startsWith(mount));
     let file = prefix ? path.join(mounts[prefix], pathname.slice(prefix.length)) : null;
@@ -35,8 +39,9 @@ export function serve(mounts) {
     });
   });
   return new Promise((resolve) => {
-    server.listen(0, "127.0.0.1", () => {
+    server.listen(port, "127.0.0.1", () => {
       server.origin = `http://127.0.0.1:${server.address().port}`;
+      server.requests = requests;
       resolve(server);
     });
   });

@@ -3,7 +3,7 @@
 // the same screens pixel for pixel, the same standard output, the same speaker changes.
 //
 // usage: node tests/web/run.mjs --page DIR --assert-page DIR --headless FILE --data DIR
-//        [--chromium FILE] [--only SUBSTRING]
+//        [--chromium FILE] [--only SUBSTRING] [--screenshots DIR (the layout test's pictures, kept)]
 // Prints one line a test and closes with "N passed, N failed"; exit status 1 on a failure.
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -17,7 +17,9 @@ const options = parseOptions(process.argv.slice(2));
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "trelloquin-web-"));
 
 function parseOptions(argv) {
-  const known = { page: null, "assert-page": null, headless: null, data: null, chromium: "/usr/bin/chromium", only: "" };
+  const known = { page: null, "assert-page": null, headless: null, data: null, chromium: "/usr/bin/chromium", only: "",
+                  screenshots: null,
+                  fixtures: path.join(path.dirname(new URL(import.meta.url).pathname), "fixtures") };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, "");
     if (!(name in known) || i + 1 >= argv.length) {
@@ -41,13 +43,21 @@ function check(condition, message) {
 
 // ---- the headless machine -----------------------------------------------------------------
 
-// Runs trelloquin-headless on a key script; returns what the page's test mode returns.
-function runHeadless({ keys, shots = [], args = [] }) {
+// Runs trelloquin-headless on a key script, or on a replay's text; returns what the page's
+// test mode returns.
+function runHeadless({ keys, replay, shots = [], args = [] }) {
   const dir = fs.mkdtempSync(path.join(scratch, "headless-"));
-  fs.writeFileSync(path.join(dir, "keys.txt"), keys);
+  let input;
+  if (replay !== undefined) {
+    fs.writeFileSync(path.join(dir, "game.replay"), replay);
+    input = ["--replay", path.join(dir, "game.replay")];
+  } else {
+    fs.writeFileSync(path.join(dir, "keys.txt"), keys);
+    input = ["--keys", path.join(dir, "keys.txt")];
+  }
   const shotArgs = shots.flatMap((ms, i) => ["--shot", `${ms}:${path.join(dir, `shot${i}.png`)}`]);
-  const result = spawnSync(options.headless, ["--dir", options.data, "--keys", path.join(dir, "keys.txt"),
-    "--sound-log", path.join(dir, "sound.txt"), ...shotArgs, "--", ...args], { encoding: "latin1", timeout: 60000 });
+  const result = spawnSync(options.headless, ["--dir", options.data, ...input,
+    "--sound-log", path.join(dir, "sound.txt"), ...shotArgs, ...(replay === undefined ? ["--", ...args] : [])], { encoding: "latin1", timeout: 60000 });
   check(result.error === undefined, `trelloquin-headless did not run: ${result.error}`);
   const pictures = shots.map((ms, i) => {
     const png = PNG.sync.read(fs.readFileSync(path.join(dir, `shot${i}.png`)));
@@ -107,8 +117,8 @@ let browser, server;
 
 // Opens the page in a fresh browser context and collects every console error, page error
 // and failed request; `settle` checks there were none.
-async function openPage(address, { initScript, hasTouch = false, acceptDownloads = false } = {}) {
-  const context = await browser.newContext({ hasTouch, acceptDownloads, viewport: { width: 960, height: 800 } });
+async function openPage(address, { initScript, hasTouch = false, acceptDownloads = false, device = {} } = {}) {
+  const context = await browser.newContext({ hasTouch, acceptDownloads, viewport: { width: 960, height: 800 }, ...device });
   const page = await context.newPage();
   const problems = [], warnings = [];
   page.on("console", (message) => {
@@ -366,6 +376,356 @@ test("with the toolchain's assertions on, every path that sleeps plays without a
   const pageLog = await waitForEnd(page);
   await expectSameAsHeadless(page, pageLog);
   await settle();
+});
+
+// Pictures of the canvas taken as a run goes, each with the emulated millisecond it shows,
+// must be the headless machine's at those milliseconds.
+async function expectShownLikeHeadless(shown, expected, what) {
+  expected.shots.forEach((shot, i) => comparePictures(shown[i], shot, `${what} at ${shown[i].ms} ms`));
+}
+
+const shownNow = (page) => page.evaluate(() => window.trelloquin.shown());
+
+async function downloadReplay(page) {
+  const download = page.waitForEvent("download", { timeout: 5000 });
+  await page.click("#save-replay");
+  const file = await download;
+  check(/^trelloquin-\d{8}-\d{6}\.replay$/.test(file.suggestedFilename()), `replay named ${file.suggestedFilename()}`);
+  return fs.readFileSync(await file.path(), "latin1");
+}
+
+// The replay file of a game played at real moments runs on the headless machine to the same
+// stdout, speaker and screens; the page keeps it for the next visit.
+test("a game played in the page gives a replay the headless machine plays to the same output and screens", async () => {
+  const { page, context, settle } = await openPage("/page/", { acceptDownloads: true });
+  const shown = [];
+  let at = await untilEmulated(page, 2300);
+  shown.push(await shownNow(page));
+  await page.keyboard.press("Space");
+  at = await untilEmulated(page, at + 1500);
+  shown.push(await shownNow(page));
+  await page.keyboard.press("Space");
+  at = await untilEmulated(page, at + 1900);
+  await page.keyboard.press("Digit2");
+  await untilEmulated(page, at + 150);
+  shown.push(await shownNow(page));
+  at = await untilEmulated(page, at + 1300);
+  await page.keyboard.press("Digit4");
+  at = await untilEmulated(page, at + 400);
+  shown.push(await shownNow(page));
+  await page.keyboard.press("Escape");
+  await untilTitle(page);
+  await page.keyboard.press("Escape");
+  const pageLog = await waitForEnd(page);
+  shown.push({ ...await shownNow(page), ms: 1e9 });  // the farewell: a shot after the end shows the last display
+  const replay = await downloadReplay(page);
+  check(replay === await page.evaluate(() => localStorage.getItem("trelloquin.last-replay")),
+        "the replay kept in the browser's storage is not the one downloaded");
+  const expected = runHeadless({ replay, shots: shown.map((picture) => picture.ms) });
+  check(expected.status === pageLog.status, `the replay's status ${expected.status}, the page's ${pageLog.status}`);
+  check(expected.stdout === pageLog.stdout, `the replay's stdout ${JSON.stringify(expected.stdout)}, ` +
+                                            `the page's ${JSON.stringify(pageLog.stdout)}`);
+  compareLines(pageLog.speaker.map((change) => change.line), expected.sound, "speaker");
+  await expectShownLikeHeadless(shown, expected, "the page's game");
+  // the next visit offers the same replay until a key of its own
+  const again = await context.newPage();
+  await again.goto(`${server.origin}/page/`);
+  await again.evaluate(() => window.trelloquin.ready);
+  await untilEmulated(again, 500);
+  check(await downloadReplay(again) === replay, "the next visit does not offer the last session's replay");
+  await settle();
+});
+
+// A replay file plays back in real time as it was played: the player's keys do nothing,
+// Esc ends it; a bad one is one line naming the line at fault, and the game goes on.
+test("a replay chosen or dropped plays back to the headless machine's screens; a bad one is one line", async () => {
+  const { page, settle } = await openPage("/page/");
+  await untilEmulated(page, 1000);
+  const drop = (name, text) => page.evaluate(([fileName, body]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([body], fileName));
+    document.getElementById("stage").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true,
+                                                                              cancelable: true }));
+  }, [name, text]);
+  for (const [text, expected] of [
+    ["trelloquin replay 1\narguments\nspeed 40000\nclock 12:00:00\n2100 Space\nzap 3\nend 9000\n", "line 6: "],
+    ["trelloquin replay 1\n2100 Space\n", "line 2: the replay stops before its end line"],
+    ["a picture, not a replay", "line 1: "],
+  ]) {
+    await drop("bad.replay", text);
+    await page.waitForFunction(() => document.getElementById("message").textContent !== "");
+    const said = await page.textContent("#message");
+    check(said.startsWith("bad.replay is not a replay the game can play: ") && said.includes(expected) &&
+          !said.includes("\n"), `for ${JSON.stringify(text)} the page says ${JSON.stringify(said)}`);
+    await page.evaluate(() => { document.getElementById("message").textContent = ""; });
+  }
+  const log0 = await log(page);
+  check(log0.running && log0.typed.length === 0, "a bad replay stopped the game or typed a key");
+  const replay = fs.readFileSync(path.join(options.fixtures, "window.replay"), "latin1");
+  await page.setInputFiles("#replay-file", { name: "window.replay", mimeType: "text/plain", buffer: Buffer.from(replay) });
+  await page.waitForFunction(() => document.getElementById("message").textContent.startsWith("Playing window.replay"));
+  const shown = [];
+  await untilEmulated(page, 2300);
+  shown.push(await shownNow(page));
+  await page.keyboard.press("Digit3");  // the viewer's keys play no part: the screens after show it
+  await page.keyboard.press("Space");
+  for (const ms of [4200, 6200, 8200]) {
+    await untilEmulated(page, ms);
+    shown.push(await shownNow(page));
+  }
+  await page.keyboard.press("Escape");  // ends it
+  const pageLog = await waitForEnd(page);
+  const expected = runHeadless({ replay, shots: shown.map((picture) => picture.ms) });
+  check(pageLog.typed.length === 0, `the viewer's keys reached the program: ${JSON.stringify(pageLog.typed)}`);
+  check(expected.stdout.startsWith(pageLog.stdout), `stdout ${JSON.stringify(pageLog.stdout)}`);
+  await expectShownLikeHeadless(shown, expected, "the window's replay");
+  check((await page.textContent("#ended")).includes("The replay ended"), "no word that the replay ended");
+  await settle();
+});
+
+test("storage turned off: the page says once that replays are not kept and plays on", async () => {
+  const noStorage = () => {
+    Object.defineProperty(window, "localStorage", { get: () => { throw new DOMException("denied", "SecurityError"); } });
+  };
+  const { page, settle } = await openPage("/page/", { initScript: noStorage });
+  let at = await untilEmulated(page, 2300);
+  await page.keyboard.press("Space");
+  at = await untilEmulated(page, at + 1200);
+  await page.keyboard.press("Space");
+  await untilEmulated(page, at + 1200);
+  check((await page.textContent("#message")).includes("Replays are not kept"), "no word that replays are not kept");
+  check((await log(page)).typed.length === 2 && (await log(page)).running, "the game did not go on");
+  await settle();
+});
+
+// A scripted navigator.getGamepads: pads as the Gamepad API gives them, pressed from the test.
+function scriptedPads() {
+  const pads = [];
+  navigator.getGamepads = () => pads;
+  window.testPads = {
+    connect(index, mapping) {
+      pads[index] = { index, mapping, connected: true, id: `test pad ${index}`,
+                      buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })), axes: [0, 0, 0, 0] };
+      const event = new Event("gamepadconnected");
+      event.gamepad = pads[index];
+      window.dispatchEvent(event);
+    },
+    disconnect(index) {
+      const event = new Event("gamepaddisconnected");
+      event.gamepad = pads[index];
+      pads[index].connected = false;
+      pads[index] = null;
+      window.dispatchEvent(event);
+    },
+    set(index, button, pressed) { pads[index].buttons[button] = { pressed, value: pressed ? 1 : 0 }; },
+  };
+}
+
+test("a pad's buttons type the boxes, Space and Esc; pads come and go; another layout is left alone", async () => {
+  const { page, settle } = await openPage("/page/", { initScript: scriptedPads });
+  const press = async (index, button) => {
+    await page.evaluate(([i, b]) => window.testPads.set(i, b, true), [index, button]);
+    await page.waitForTimeout(80);
+    await page.evaluate(([i, b]) => window.testPads.set(i, b, false), [index, button]);
+    await page.waitForTimeout(80);
+  };
+  await page.evaluate(() => window.testPads.connect(0, "standard"));
+  let at = await untilEmulated(page, 2300);
+  await press(0, 9);  // Start: Space
+  at = await untilEmulated(page, at + 1700);
+  await press(0, 9);
+  at = await untilEmulated(page, at + 1800);
+  await press(0, 4);  // LB: box 1
+  await page.evaluate(() => window.testPads.connect(1, ""));  // a pad of another layout
+  await press(1, 0);
+  await press(1, 9);
+  await press(0, 3);  // North, Y: nothing
+  await press(0, 2);  // X: box 2
+  await page.evaluate(() => window.testPads.disconnect(0));
+  await page.evaluate(() => window.testPads.connect(2, "standard"));  // unplugged and back
+  await press(2, 0);  // A: box 3
+  await press(2, 1);  // B: box 4
+  await press(2, 5);  // RB: box 5
+  at = await untilEmulated(page, (await log(page)).now + 300);
+  await press(2, 8);  // Back: Esc
+  await untilTitle(page);
+  await press(2, 8);
+  const pageLog = await waitForEnd(page);
+  const keys = pageLog.typed.map(([, ascii]) => String.fromCharCode(ascii)).join("");
+  check(keys === "  12345\x1b\x1b", `the pads typed ${JSON.stringify(keys)}`);
+  await expectSameAsHeadless(page, pageLog);
+  const replay = await page.evaluate(() => window.trelloquin.replay());
+  const names = replay.split("\n").filter((line) => /^\d+ /.test(line)).map((line) => line.split(" ")[1]);
+  check(names.join(" ") === "Space Space 1 2 3 4 5 Esc Esc", `the replay has ${JSON.stringify(names)}`);
+  await settle();
+});
+
+// What a player sees of the page at this moment: the picture's share of the viewport, the
+// smallest button, and every shown element that reaches outside the viewport.
+function measureLayout() {
+  const width = window.innerWidth, height = window.innerHeight;
+  const picture = document.getElementById("screen").getBoundingClientRect();
+  const shown = (element) => element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden";
+  const buttons = [...document.querySelectorAll("button")].filter(shown).map((button) => {
+    const box = button.getBoundingClientRect();
+    return { id: button.id, width: box.width, height: box.height, top: box.top, bottom: box.bottom };
+  });
+  const outside = [...document.querySelectorAll("#game, #game *")].filter(shown).filter((element) => {
+    const box = element.getBoundingClientRect();
+    return box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5;
+  }).map((element) => element.id || element.tagName);
+  const scroller = document.scrollingElement;
+  return { width, height, picture: { width: picture.width, height: picture.height, top: picture.top },
+           share: picture.width * picture.height / (width * height), buttons, outside,
+           scrolls: scroller.scrollWidth > width || scroller.scrollHeight > height,
+           terminal: shown(document.getElementById("terminal")) };
+}
+
+test("the page fills a phone's screen either way up, a tablet's and a desktop's; every button takes a thumb", async () => {
+  const phone = { isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+  const sizes = [
+    { width: 390, height: 844, device: phone, kind: "upright" },
+    { width: 844, height: 390, device: phone, kind: "sideways" },
+    { width: 768, height: 1024, device: { isMobile: true, hasTouch: true, deviceScaleFactor: 2 }, kind: "upright" },
+    { width: 1280, height: 800, device: {}, kind: "desktop" },
+    { width: 1920, height: 1080, device: {}, kind: "desktop" },
+  ];
+  for (const { width, height, device, kind } of sizes) {
+    const what = `${width}x${height}`;
+    const { page, settle } = await openPage("/page/", { device: { ...device, viewport: { width, height } } });
+    await untilEmulated(page, 2300);
+    const playing = await page.evaluate(measureLayout);
+    const shots = options.screenshots || scratch;
+    await page.screenshot({ path: path.join(shots, `layout-${what}-playing.png`) });
+    await page.keyboard.press("Escape");  // the farewell
+    await waitForEnd(page);
+    const ended = await page.evaluate(measureLayout);
+    await page.screenshot({ path: path.join(shots, `layout-${what}-ended.png`) });
+    for (const [state, figures] of [["playing", playing], ["ended", ended]]) {
+      const smallest = figures.buttons.reduce((least, b) => (Math.min(b.width, b.height) < Math.min(least.width, least.height) ? b : least));
+      console.log(`      ${what} ${state}: the picture ${Math.round(figures.picture.width)}x${Math.round(figures.picture.height)}, ` +
+                  `${(figures.share * 100).toFixed(0)} % of the viewport; the smallest button ${smallest.id} ` +
+                  `${Math.round(smallest.width)}x${Math.round(smallest.height)}`);
+      check(figures.outside.length === 0 && !figures.scrolls, `${what} ${state}: outside the viewport: ${figures.outside.join(", ")}`);
+      check(Math.min(smallest.width, smallest.height) >= 44, `${what} ${state}: the button ${smallest.id} is ` +
+            `${smallest.width}x${smallest.height}`);
+    }
+    if (kind === "sideways") {
+      check(Math.abs(playing.picture.height - height) <= 1, `${what}: the picture is ${playing.picture.height} px high`);
+      check(!playing.terminal && ended.terminal, `${what}: the output panel shows while playing or not at the end`);
+    } else if (kind === "upright") {
+      check(Math.abs(playing.picture.width - width) <= 1 && playing.picture.top <= 1,
+            `${what}: the picture is ${playing.picture.width} px wide, ${playing.picture.top} px down`);
+      // the buttons below the picture, at the foot of the screen where a thumb reaches
+      const top = Math.min(...playing.buttons.map((b) => b.top)), bottom = Math.max(...playing.buttons.map((b) => b.bottom));
+      check(top >= playing.picture.top + playing.picture.height && bottom >= height - 70,
+            `${what}: the buttons are from ${top} to ${bottom} px down`);
+    } else {
+      check(playing.share >= 0.45, `${what}: the picture takes ${(playing.share * 100).toFixed(0)} % of the viewport`);
+    }
+    check(playing.buttons.length >= 6, `${what}: only ${playing.buttons.length} buttons shown`);
+    await settle();
+  }
+});
+
+// Stops a server for good: no kept-alive connection answers any more.
+function stopServer(stopped) {
+  stopped.closeAllConnections();
+  return new Promise((resolve) => stopped.close(resolve));
+}
+
+// Installed once, the page opens and plays with its server stopped; a new build is taken
+// whole at the next visit; the test mode always asks the network.
+test("the page is an installable app that plays offline and takes a new build at the next visit", async () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(options.page, "manifest.webmanifest"), "utf8"));
+  check(manifest.display === "fullscreen" && manifest.display_override.join() === "fullscreen,standalone" &&
+        manifest.orientation === "landscape" && manifest.start_url === "./", `manifest ${JSON.stringify(manifest)}`);
+  for (const icon of manifest.icons) {
+    const png = PNG.sync.read(fs.readFileSync(path.join(options.page, icon.src)));
+    check(`${png.width}x${png.height}` === icon.sizes, `${icon.src} is ${png.width}x${png.height}, not ${icon.sizes}`);
+  }
+  check(manifest.icons.some((icon) => icon.purpose === "maskable"), "no maskable icon");
+  const copy = path.join(scratch, "site");
+  fs.cpSync(options.page, copy, { recursive: true });
+  let site = await serve({ "/": copy });
+  const port = Number(new URL(site.origin).port);
+  const context = await browser.newContext({ viewport: { width: 960, height: 800 } });
+  const problems = [];
+  const watch = (page) => {
+    page.on("pageerror", (error) => problems.push(`page error: ${error.message}`));
+    page.on("console", (message) => { if (message.type() === "error") problems.push(`console error: ${message.text()}`); });
+  };
+  const visit = async (address = "/") => {
+    const page = await context.newPage();
+    watch(page);
+    await page.goto(`${site.origin}${address}`);
+    await page.evaluate(() => window.trelloquin.ready);
+    return page;
+  };
+  // the first visit keeps the page
+  const first = await visit();
+  await untilEmulated(first, 300);
+  await first.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 });
+  const oldCaches = await first.evaluate(() => caches.keys());
+  check(oldCaches.length === 1, `caches ${JSON.stringify(oldCaches)}`);
+  await first.close();
+  // the server stops; the page opens, reaches the title and takes a key
+  await stopServer(site);
+  const offline = await visit();
+  await untilEmulated(offline, 2300);
+  await offline.keyboard.press("Space");
+  await untilEmulated(offline, 2600);
+  const offlineLog = await log(offline);
+  check(offlineLog.typed.length === 1 && offlineLog.stdout === "\r\nInitializing...\r\n", "offline, the game did not play");
+  // the test mode never comes from the cache: without the server it does not open
+  const testPage = await context.newPage();
+  const testLoad = await testPage.goto(`${site.origin}/?test`).then(() => "loaded", () => "failed");
+  check(testLoad === "failed", "the test mode opened from the cache");
+  await testPage.close();
+  // a new build: this visit still plays the old one whole, the next the new one
+  const index = path.join(copy, "index.html");
+  fs.writeFileSync(index, fs.readFileSync(index, "utf8").replace("<title>Trelloquin</title>", "<title>build 2</title>"));
+  fs.appendFileSync(path.join(copy, "page.js"), "// build 2\n");
+  const root = path.join(path.dirname(new URL(import.meta.url).pathname), "../..");
+  const templates = fs.readdirSync(path.join(root, "src/frontend/web/page")).filter((name) => name.endsWith(".in"));
+  const stamped = templates.map((name) => name.slice(0, -3));
+  const files = fs.readdirSync(copy).filter((name) => !stamped.includes(name)).map((name) => path.join(copy, name));
+  const rebuilt = spawnSync("cmake", [`-DFILES=${files.join(";")}`, `-DOUT=${copy}`, "-DVERSION=test",
+    `-DTEMPLATES=${templates.map((name) => path.join(root, "src/frontend/web/page", name)).join(";")}`,
+    "-P", path.join(root, "cmake/stamp_page.cmake")], { encoding: "utf8" });
+  check(rebuilt.status === 0, `the service worker was not written again: ${rebuilt.stderr}`);
+  site = await serve({ "/": copy }, port);
+  const during = await visit();
+  await during.waitForFunction(async () => (await navigator.serviceWorker.getRegistration()).waiting !== null, null,
+                               { timeout: 10000, polling: 100 });
+  check(await during.title() === "Trelloquin", "the open visit took the new build's page");
+  await untilEmulated(during, 500);
+  await offline.close();
+  await during.close();
+  // once no page of the old build is open, the new worker takes over
+  const newActive = async () => {
+    for (const worker of context.serviceWorkers()) {
+      const [cache, state] = await worker.evaluate(() => [kCache, self.serviceWorker && self.serviceWorker.state])
+        .catch(() => ["", ""]);
+      if (state === "activated" && cache !== oldCaches[0]) return true;
+    }
+    return false;
+  };
+  for (let tries = 0; !(await newActive()); ++tries) {
+    check(tries < 100, "the new build's worker did not take over once the old pages were closed");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const next = await visit();
+  check(await next.title() === "build 2", "the next visit did not take the new build");
+  await next.waitForFunction(async () => (await caches.keys()).length === 1, null, { timeout: 10000, polling: 100 });
+  // the test mode asks the server for every file
+  site.requests.length = 0;
+  const scripted = await visit("/?test");
+  check(site.requests.includes("/?test") && site.requests.includes("/page.js"), `requests ${site.requests.join(" ")}`);
+  await scripted.close();
+  await context.close();
+  await stopServer(site);
+  check(problems.length === 0, problems.join("; "));
 });
 
 test("bad input: unknown address parameters, a file address, no WebAssembly, no Web Audio", async () => {

@@ -57,5 +57,26 @@ TEST(WindowKeys, ADigitKeysTextIsNotTypedTwice) {
   EXPECT_EQ(keyboard.map(key_down(SDL_SCANCODE_F9, KMOD_NONE, true)).action, Action::kVolumeDown);
 }
 
+// A GameController's buttons give the keys the page's standard-mapped pad gives.
+TEST(WindowPads, ButtonsGiveTheBoxesFromLeftToRightStartAndBack) {
+  struct Case {
+    SDL_GameControllerButton button;
+    std::uint8_t ascii;  // 0: a button the game leaves alone
+  };
+  const Case cases[] = {
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, '1'}, {SDL_CONTROLLER_BUTTON_X, '2'},
+      {SDL_CONTROLLER_BUTTON_A, '3'},            {SDL_CONTROLLER_BUTTON_B, '4'},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, '5'}, {SDL_CONTROLLER_BUTTON_START, ' '},
+      {SDL_CONTROLLER_BUTTON_BACK, 27},          {SDL_CONTROLLER_BUTTON_Y, 0},
+      {SDL_CONTROLLER_BUTTON_GUIDE, 0},          {SDL_CONTROLLER_BUTTON_LEFTSTICK, 0},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, 0},        {SDL_CONTROLLER_BUTTON_MISC1, 0},
+      {SDL_CONTROLLER_BUTTON_INVALID, 0},
+  };
+  for (const Case& c : cases) {
+    std::optional<PadButton> button = pad_button(c.button);
+    EXPECT_EQ(button ? pad_input(*button).key.ascii : 0, c.ascii) << "button " << static_cast<int>(c.button);
+  }
+}
+
 }  // namespace
 }  // namespace trelloquin

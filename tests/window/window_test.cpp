@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -697,6 +698,34 @@ TEST_F(WindowTest, AGameInTheWindowReplaysExactlyOnTheHeadlessMachine) {
   EXPECT_NE(slurp(dir_ / "stdout").find("Thanks for playing!!"), std::string::npos);
   EXPECT_GE(screenshots().size(), 4u) << slurp(dir_ / "stderr");
   ASSERT_TRUE(fs::exists(last_replay()));
+  expect_headless_replay_matches(last_replay());
+}
+
+// A pad plays as the keyboard does: Start is Space, the shoulders and face buttons shoot
+// into the boxes, Back is Esc. It may be unplugged and plugged in again at any time; its
+// buttons are recorded as the keys they give, and the replay plays exactly.
+TEST_F(WindowTest, APadPlaysAndItsButtonsAreRecordedAsKeys) {
+  if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
+  const int start = SDL_CONTROLLER_BUTTON_START, back = SDL_CONTROLLER_BUTTON_BACK;
+  std::ofstream(dir_ / "pad.txt") << "0 plug\n"
+                                  << "2700 press " << start << "\n"                 // the line-up
+                                  << "4600 press " << start << "\n"                 // the game
+                                  << "6700 press " << SDL_CONTROLLER_BUTTON_LEFTSHOULDER << "\n"
+                                  << "7000 press " << SDL_CONTROLLER_BUTTON_Y << "\n"  // nothing
+                                  << "7200 unplug\n7500 plug\n"
+                                  << "7800 press " << SDL_CONTROLLER_BUTTON_A << "\n"
+                                  << "8100 press " << SDL_CONTROLLER_BUTTON_RIGHTSHOULDER << "\n"
+                                  << "8600 press " << back << "\n"                  // the game ends
+                                  << "10000 press " << back << "\n";                // and the program
+  start_game({}, {TRELLOQUIN_PAD_WINDOW, (dir_ / "pad.txt").string()});
+  ASSERT_TRUE(game_.wait_for_exit(kPatience)) << slurp(dir_ / "stderr");
+  EXPECT_EQ(game_.status, 0) << slurp(dir_ / "stderr");
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(parse_replay(slurp(last_replay()), replay, &error)) << error;
+  std::string keys;
+  for (const ScriptedKey& key : replay.keys) keys += (keys.empty() ? "" : " ") + key_name(key);
+  EXPECT_EQ(keys, "Space Space 1 3 5 Esc Esc");
   expect_headless_replay_matches(last_replay());
 }
 

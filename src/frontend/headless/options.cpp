@@ -45,6 +45,7 @@ void apply_dir(const std::string& value, HarnessOptions& options) {
   std::error_code error;
   if (!std::filesystem::is_directory(value, error)) throw UsageError{"no such directory " + quoted(value)};
   options.config.directory = value;
+  options.directory_given = true;
 }
 
 void apply_keys(const std::string& value, HarnessOptions& options) {
@@ -131,7 +132,9 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--dir", "DIR", "the program's current directory, where it finds all.bmp and screen.bmp (default .)", apply_dir},
+    {"--dir", "DIR", "the program's current directory, where it finds all.bmp and screen.bmp (default: where the "
+                     "game finds them: $TRELLOQUIN_PICTURES, else . when it holds both, else the installed ones)",
+     apply_dir},
     {"--keys", "FILE", "a key script: 'MS KEY' a line, KEY typed at emulated millisecond MS; # starts a comment",
      apply_keys},
     {"--shot", "MS:FILE.png", "the display at emulated millisecond MS, written as a PNG (repeatable)", apply_shot},

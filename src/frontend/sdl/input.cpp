@@ -1,5 +1,6 @@
 // KeyboardMapper: keys by their scancode, characters by their text event; the text that
-// follows a digit key is dropped, the digit already typed by the key's position.
+// follows a digit key is dropped, the digit already typed by the key's position. PadMapper:
+// the GameControllers plugged in, and their buttons.
 #include "frontend/sdl/input.h"
 
 #include <array>
@@ -67,6 +68,47 @@ Input KeyboardMapper::map(const SDL_Event& event) {
     return {};
   }
   return text_input(event.text.text);
+}
+
+std::optional<PadButton> pad_button(SDL_GameControllerButton button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::kLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::kWest;
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::kSouth;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::kEast;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::kRightShoulder;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::kStart;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::kBack;
+    default: return std::nullopt;
+  }
+}
+
+PadMapper::~PadMapper() {
+  for (const auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+}
+
+Input PadMapper::map(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:  // `which` is the device's index
+      if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (!pads_.emplace(id, pad).second) SDL_GameControllerClose(pad);  // already open
+      }
+      return {};
+    case SDL_CONTROLLERDEVICEREMOVED:  // `which` is the instance's id
+      if (auto found = pads_.find(event.cdevice.which); found != pads_.end()) {
+        SDL_GameControllerClose(found->second);
+        pads_.erase(found);
+      }
+      return {};
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (std::optional<PadButton> button = pad_button(static_cast<SDL_GameControllerButton>(event.cbutton.button))) {
+        return pad_input(*button);
+      }
+      return {};
+    default:
+      return {};
+  }
 }
 
 }  // namespace trelloquin

@@ -30,6 +30,7 @@ constexpr std::uint64_t kQuietAfterMs = 250;
 constexpr auto kFrameSlack = (kMaxLead - kMinLead) / 2;
 constexpr auto kPausedCheck = std::chrono::milliseconds(100);  // a paused program looks for a signal
 constexpr auto kLongestWait = std::chrono::seconds(1);  // the window's thread looks around at least this often
+constexpr auto kPadLook = std::chrono::milliseconds(8);  // and this often while a pad is plugged in
 constexpr auto kWaitWithoutX = std::chrono::milliseconds(4);  // events looked for when they cannot wake us
 
 std::uint64_t picture_hash(const Picture& picture) {
@@ -222,6 +223,7 @@ void WindowHost::wait_for_work(Clock::time_point until) {
   auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) + std::chrono::milliseconds(1);
   if (display_fd_ < 0) left = std::min<std::chrono::milliseconds>(left, kWaitWithoutX);
+  if (pads_.any()) left = std::min<std::chrono::milliseconds>(left, kPadLook);
   wake_window_.wait(left, display_fd_);
 }
 
@@ -259,8 +261,12 @@ void WindowHost::handle_event(const SDL_Event& event) {
       return;
     case SDL_WINDOWEVENT: window_event(event.window); return;
     case SDL_KEYDOWN:
-    case SDL_TEXTINPUT: {
-      Input input = keyboard_.map(event);
+    case SDL_TEXTINPUT:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN: {
+      bool keyboard = event.type == SDL_KEYDOWN || event.type == SDL_TEXTINPUT;
+      Input input = keyboard ? keyboard_.map(event) : pads_.map(event);  // a pad's button is its key
       if (input.action != Action::kKey) {
         window_key(input.action);
         return;

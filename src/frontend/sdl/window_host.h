@@ -125,6 +125,7 @@ class WindowHost final : public PcHost {
 
   // the window's thread
   KeyboardMapper keyboard_;
+  PadMapper pads_;
   WindowControls controls_;
   int display_fd_ = -1;  // the display's connection, to wait on for its events
   Picture picture_;  // the display as the window shows it

@@ -135,6 +135,8 @@ int run_window_session(const WindowSession& session) {
       std::fprintf(stderr, "%s: no sound (%s); playing silently\n", session.name, error.c_str());
     }
     SDL_StartTextInput();
+    // pads, plugged in now or later; where SDL has none the keyboard plays alone
+    quietly([] { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); });
 
     WindowHost host(video, audio, trace, settings, settings_at);
     if (session.recorder != nullptr) host.record(session.recorder, session.replay_folder);

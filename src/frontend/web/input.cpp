@@ -87,4 +87,17 @@ KeyStroke tap_key(double x, double y) {
   return KeyStroke{' ', scan::kSpace};
 }
 
+std::optional<PadButton> standard_pad_button(int index) {
+  switch (index) {
+    case 0: return PadButton::kSouth;
+    case 1: return PadButton::kEast;
+    case 2: return PadButton::kWest;
+    case 4: return PadButton::kLeftShoulder;
+    case 5: return PadButton::kRightShoulder;
+    case 8: return PadButton::kBack;
+    case 9: return PadButton::kStart;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace trelloquin

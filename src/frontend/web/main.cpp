@@ -3,6 +3,7 @@
 // page calls the other entry points meanwhile (never while the program runs).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "frontend/key_script.h"
 #include "frontend/machine_start.h"
 #include "frontend/picture_geometry.h"
+#include "frontend/replay.h"
 #include "frontend/web/input.h"
 #include "frontend/web/script_host.h"
 #include "frontend/web/web_host.h"
@@ -26,6 +28,11 @@ WebHost host;  // a player's runs
 ScriptHost script_host;  // the test mode's
 bool script_ready = false;
 ScriptHost::Script script;
+bool replay_ready = false;
+Replay next_replay;  // the replay the next run plays back
+Replay replay;  // the replay being played back
+std::string replay_text;
+std::string incoming;  // a replay file from the page
 char text[512];  // strings from the page: zero-terminated, one after another
 std::string error;
 
@@ -64,16 +71,22 @@ EMSCRIPTEN_KEEPALIVE int web_text_size() { return static_cast<int>(sizeof text);
 // its exit status. The pictures are in /game. A script prepared before makes it a
 // scripted run.
 EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
-  bool scripted = script_ready;
-  script_ready = false;
-  MachineStart start;
-  start.arguments = words_of(arguments);
+  bool scripted = script_ready, playback = replay_ready && !scripted;
+  script_ready = replay_ready = false;
+  if (playback) {
+    replay = std::move(next_replay);
+    next_replay = {};
+  }
+  MachineStart start = playback ? static_cast<const MachineStart&>(replay) : MachineStart{};
+  if (!playback) start.arguments = words_of(arguments);
   power_on(start, scripted ? static_cast<PcHost&>(script_host) : host, "/game");
   if (scripted) {
     script_host.start(std::move(script));
     script = {};
+  } else if (playback) {
+    host.start_playback(&replay);
   } else {
-    host.start();
+    host.start(start);
   }
   int status = run_program(start.arguments);
   if (scripted) {
@@ -84,6 +97,35 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* arguments) {
   pc_detach_host();
   return status;
 }
+
+// The replay of the player's last (or current) run in its file format; "" when there is none.
+EMSCRIPTEN_KEEPALIVE const char* web_replay() {
+  std::optional<Replay> recorded = host.recorded();
+  replay_text = recorded ? format_replay(*recorded) : std::string();
+  return replay_text.c_str();
+}
+
+// Room for a replay file of `size` bytes from the page, which writes it there.
+EMSCRIPTEN_KEEPALIVE char* web_replay_buffer(int size) {
+  incoming.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  return incoming.data();
+}
+
+// Prepares the next run to play back the replay in web_replay_buffer. Returns "" or what is
+// wrong with it, in one line naming the line at fault.
+EMSCRIPTEN_KEEPALIVE const char* web_prepare_replay() {
+  Replay parsed;
+  error.clear();
+  bool good = parse_replay(incoming, parsed, &error);
+  incoming = {};
+  if (!good) return error.c_str();
+  next_replay = std::move(parsed);
+  replay_ready = true;
+  return "";
+}
+
+// Ends the player's run at the next emulated millisecond.
+EMSCRIPTEN_KEEPALIVE void web_stop() { host.stop(); }
 
 // A keydown: web_text holds its code and its key value. Returns what it meant, an Action
 // (frontend/input_table.h): 0 nothing (the browser may have it), 1 a key for the program,
@@ -120,6 +162,15 @@ EMSCRIPTEN_KEEPALIVE int web_screenshot_size(int width, int height, int part) {
 
 // A tap at (x, y) of the 320x200 picture.
 EMSCRIPTEN_KEEPALIVE void web_tap(double x, double y) { host.type(tap_key(x, y)); }
+
+// A pad's button by its index in the Gamepad API's standard mapping. Returns 0 for a button
+// the game leaves alone.
+EMSCRIPTEN_KEEPALIVE int web_pad_button(int index) {
+  std::optional<PadButton> button = standard_pad_button(index);
+  if (!button) return 0;
+  host.type(pad_input(*button).key);
+  return 1;
+}
 
 // A key by its key script name (web_text), for the page's buttons. Returns 0 for an unknown name.
 EMSCRIPTEN_KEEPALIVE int web_type_named() {

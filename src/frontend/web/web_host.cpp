@@ -34,7 +34,26 @@ EmuTime next_millisecond(EmuTime now) { return pc_time_at_ms(pc_milliseconds(now
 
 }  // namespace
 
-void WebHost::start() {
+void WebHost::start(const MachineStart& start) {
+  playback_ = nullptr;
+  recorder_.emplace(start);
+  begin();
+}
+
+void WebHost::start_playback(const Replay* replay) {
+  playback_ = replay;
+  replay_keys_ = KeyFeed(replay->keys);
+  recorder_.reset();
+  begin();
+}
+
+std::optional<Replay> WebHost::recorded() const {
+  if (!recorder_) return std::nullopt;
+  return recorder_->so_far();
+}
+
+void WebHost::begin() {
+  stop_ = false;
   pending_.clear();  // keys from before the run are not the program's
   Pacer::RealTime real{[] { return page_time(page::now_ms()); },
                        [this](Pacer::Clock::time_point due) {
@@ -50,6 +69,17 @@ void WebHost::start() {
 }
 
 EmuTime WebHost::on_time(EmuTime now) {
+  if (stop_) throw MachineHalt{0};
+  if (recorder_) recorder_->reached(pc_milliseconds(now));
+  if (playback_ != nullptr) {
+    if (pc_milliseconds(now) >= playback_->end_ms) {
+      output_.present(now, false);
+      throw MachineHalt{0};  // the replay ends here; its last picture stays
+    }
+    EmuTime due = replay_keys_.next_due();
+    replay_keys_.type_due(now);  // a Leave leaves as the player did then
+    if (replay_keys_.next_due() != due) key_shown_at_once_ = true;  // the frame it changes at once
+  }
   // While the program is behind real time its milliseconds pass as fast as it can run them:
   // the display is looked at once per real millisecond.
   Pacer::Clock::time_point real = page_time(page::now_ms());
@@ -86,7 +116,12 @@ void WebHost::type_pending(EmuTime now) {
   while (!pending_.empty()) {
     KeyStroke key = pending_.front();
     pending_.pop_front();
+    if (playback_ != nullptr) {  // the player's keys play no part in a replay; Esc ends it
+      if (key.ascii == 27) throw MachineHalt{0};
+      continue;
+    }
     pc_type_key(key);
+    if (recorder_) recorder_->key(pc_milliseconds(now), key);
     key_shown_at_once_ = true;
     page::typed(static_cast<double>(pc_milliseconds(now)), key.ascii, key.scan);
   }

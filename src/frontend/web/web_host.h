@@ -6,14 +6,19 @@
 // moment; while it stays the same (a screen waiting for a key), the program runs further
 // ahead and the page wakes less often. A key or tap ends the yield at once; the program
 // gets it at the next emulated millisecond, and the frame it changes is shown as soon as it
-// is drawn. (The page's test mode is ScriptHost's.)
+// is drawn. A run either records a replay of the player's keys or plays one back, as the
+// window does. (The page's test mode is ScriptHost's.)
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 
+#include "frontend/key_feed.h"
+#include "frontend/machine_start.h"
 #include "frontend/pacer.h"
+#include "frontend/replay.h"
 #include "frontend/web/page_output.h"
 #include "platform/pc.h"
 
@@ -21,8 +26,16 @@ namespace trelloquin {
 
 class WebHost final : public PcHost {
  public:
-  // After pc_power_on: a player's run, in real time from now.
-  void start();
+  // After pc_power_on: a player's run, in real time from now, recorded as `start` says
+  // (its arguments, speed and clock).
+  void start(const MachineStart& start);
+  // After pc_power_on: plays `replay` back in real time; the player's keys play no part, and
+  // Esc ends it. The run ends at the replay's end.
+  void start_playback(const Replay* replay);
+  // The player's run so far as a replay (empty before the first run, and in a playback).
+  std::optional<Replay> recorded() const;
+  // Ends the run at the next emulated millisecond (a replay is to be played instead).
+  void stop() { stop_ = true; }
   // The program has ended: show the display it left.
   void finish(EmuTime now) { output_.present(now, false); }
 
@@ -35,6 +48,7 @@ class WebHost final : public PcHost {
   void type(KeyStroke key) { pending_.push_back(key); }
 
  private:
+  void begin();
   void type_pending(EmuTime now);
   void present_if_due(EmuTime now, Pacer::Clock::time_point real);
 
@@ -49,6 +63,10 @@ class WebHost final : public PcHost {
   Pacer::Clock::time_point next_frame_{};
   Pacer::Clock::time_point next_service_{};
   std::deque<KeyStroke> pending_;
+  bool stop_ = false;
+  std::optional<ReplayRecorder> recorder_;  // a player's run
+  const Replay* playback_ = nullptr;  // a replay's run
+  KeyFeed replay_keys_;
 };
 
 }  // namespace trelloquin

@@ -104,5 +104,26 @@ TEST(PageTaps, BoxesAndTheirPlaquesShootEverywhereElseIsSpace) {
   }
 }
 
+// The Gamepad API's standard mapping, by index, onto the pad buttons every host shares.
+TEST(PagePads, StandardButtonsGiveTheBoxesFromLeftToRightStartAndBack) {
+  struct Case {
+    int index;
+    std::uint8_t ascii;  // 0: a button the game leaves alone
+  };
+  const Case cases[] = {
+      {4, '1'}, {2, '2'}, {0, '3'}, {1, '4'}, {5, '5'}, {9, ' '}, {8, 27},
+      {3, 0},              // North
+      {6, 0},  {7, 0},     // the triggers
+      {10, 0}, {11, 0},    // the sticks' clicks
+      {12, 0}, {15, 0},    // the d-pad
+      {16, 0},             // Home
+      {-1, 0}, {17, 0},    // beyond the standard layout
+  };
+  for (const Case& c : cases) {
+    std::optional<PadButton> button = standard_pad_button(c.index);
+    EXPECT_EQ(button ? pad_input(*button).key.ascii : 0, c.ascii) << "standard button " << c.index;
+  }
+}
+
 }  // namespace
 }  // namespace trelloquin

@@ -100,11 +100,14 @@ export function screenshot() {
   shot.toBlob((blob) => download(blob, name), "image/png");
 }
 
-// Fullscreen takes the picture and the buttons under it (a phone still has Esc and ?).
+// Fullscreen takes the picture and the buttons (a phone still has Esc and ?), and on a phone
+// holds the screen sideways.
 export function toggleFullscreen() {
   if (document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
   } else if (game.requestFullscreen) {
-    game.requestFullscreen().catch(() => {});
+    game.requestFullscreen({ navigationUI: "hide" })
+      .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock("landscape"))
+      .catch(() => {});  // a desktop browser locks no orientation
   }
 }

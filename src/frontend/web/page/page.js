@@ -8,7 +8,9 @@ import { nextFrame, pageSleep } from "./clock.js";
 import { openDisplay, pictureSize, present, readPicture, screenshot, toggleFullscreen } from "./display.js";
 import { typeNamed, wireControls } from "./input.js";
 import { keep, seen } from "./log.js";
+import { openPads } from "./pad.js";
 import { program, runProgram } from "./program.js";
+import { currentReplay, keySeen, openReplays } from "./replay.js";
 import { writeStdout } from "./terminal.js";
 import { openTestMode } from "./test-mode.js";
 import { version } from "./version.js";
@@ -28,6 +30,14 @@ async function loaded() {
   if (document.readyState === "loading") {
     await new Promise((resolve) => document.addEventListener("DOMContentLoaded", resolve, { once: true }));
   }
+}
+
+// The service worker keeps the page for offline visits (never in the test mode).
+function keepOffline() {
+  if (!("serviceWorker" in navigator)) return;
+  navigator.serviceWorker.register("service-worker.js").catch((error) => {
+    console.warn(`Trelloquin: the page is not kept for offline play (${error.message || error})`);
+  });
 }
 
 // A player's run, and another when the player asks.
@@ -62,7 +72,10 @@ async function main() {
         keep(seen.speaker, { emuMs, dueMs, on, frequency, line });
         if (dueMs >= 0) audio.change(dueMs, on, frequency, emuMs);
       },
-      onTyped: (emuMs, ascii, scan) => keep(seen.typed, [emuMs, ascii, scan]),
+      onTyped: (emuMs, ascii, scan) => {
+        keep(seen.typed, [emuMs, ascii, scan]);
+        keySeen();
+      },
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
     });
@@ -77,9 +90,15 @@ async function main() {
     if (bytes) module.FS.writeFile(`/game/${name}`, bytes);
   }
   program.module = module;
-  openDisplay(() => audio.open());  // not before the first frame: making the audio graph holds the page up
-  wireControls({ esc: () => typeNamed("Esc"), credits: () => typeNamed("?"), fullscreen: toggleFullscreen,
-                 screenshot, again: () => play(address.args) });
+  openDisplay(() => {  // not before the first frame: both hold the page up
+    audio.open();
+    if (!program.testMode) keepOffline();
+  });
+  const buttons = { esc: () => typeNamed("Esc"), credits: () => typeNamed("?"), fullscreen: toggleFullscreen,
+                    screenshot, again: () => play(address.args) };
+  if (!program.testMode) openReplays(buttons);
+  wireControls(buttons);
+  openPads();
   if (program.testMode) {
     window.trelloquin.test = openTestMode(address.args);
   } else {
@@ -94,6 +113,10 @@ window.trelloquin = {
                 status: program.status, firstFrameMs: seen.firstFrameMs, stdout: String.fromCharCode(...seen.stdout),
                 typed: seen.typed, speaker: seen.speaker, heard: seen.heard, frames: seen.frames,
                 audio: audio.context ? { state: audio.context.state, sampleRate: audio.context.sampleRate } : null }),
+  replay: currentReplay,
+  // The picture on the canvas and the emulated millisecond it shows.
+  shown: () => (seen.frames.length ? { ms: seen.frames[seen.frames.length - 1][1], ...pictureSize(), rgb: readPicture() }
+                                   : null),
   picture: () => (pictureSize().width ? { ...pictureSize(), rgb: readPicture() } : null),
   ready: null,
 };

@@ -7,24 +7,44 @@ export const program = {
   running: false,
   status: null,  // the last run's exit status
   testMode: false,  // the page runs scripts for the tests, never a player's game
+  playback: false,  // the run plays a replay back
+  run: null,  // the run in progress (a promise of its exit status)
+  onEnd: () => {},  // called after each run
 };
 
 const ended = document.getElementById("ended"), again = document.getElementById("again");
+const game = document.getElementById("game");  // its data-state, running or ended, chooses what the layout shows
 
-// Runs the program once with these arguments; resolves to its exit status.
-export async function runProgram(args) {
-  again.hidden = true;
-  ended.textContent = "";
-  program.running = true;
-  seen.stdout = [];
-  const status = await program.module.ccall("web_run", "number", ["string"], [args.join(" ")], { async: true });
-  program.running = false;
-  audio.flush();
-  program.status = status;
-  ended.textContent = `The program ended (exit status ${status}).`;
-  again.hidden = false;
-  if (!program.testMode) again.focus();
-  return status;
+// Runs the program once with these arguments (a replay prepared before brings its own);
+// resolves to its exit status.
+export function runProgram(args, { playback = false } = {}) {
+  program.run = (async () => {
+    again.hidden = true;
+    ended.textContent = "";
+    program.running = true;
+    game.dataset.state = "running";
+    program.playback = playback;
+    seen.stdout = [];
+    const status = await program.module.ccall("web_run", "number", ["string"], [args.join(" ")], { async: true });
+    program.running = false;
+    game.dataset.state = "ended";
+    audio.flush();
+    program.status = status;
+    ended.textContent = playback ? `The replay ended (exit status ${status}).` : `The program ended (exit status ${status}).`;
+    again.hidden = false;
+    if (!program.testMode) again.focus();
+    program.onEnd();
+    return status;
+  })();
+  return program.run;
+}
+
+// Ends the run in progress at its next emulated millisecond, and waits for it.
+export async function stopProgram(wake) {
+  if (!program.running) return;
+  program.module._web_stop();
+  wake();
+  await program.run;
 }
 
 const encoder = new TextEncoder();
