@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "frontend/file_reader.h"
 #include "frontend/file_writer.h"
+#include "frontend/whole_file.h"
 
 namespace trelloquin {
 
@@ -160,21 +160,32 @@ std::string format_settings(const WindowSettings& s) {
   return text;
 }
 
+void fit_window_size(WindowSettings& s) {
+  s.width = std::clamp(s.width, WindowSettings::kMinWidth, WindowSettings::kMaxSide);
+  s.height = std::clamp(s.height, WindowSettings::kMinHeight, WindowSettings::kMaxSide);
+}
+
 float volume_gain(int volume) {
   float share = static_cast<float>(std::clamp(volume, 0, 100)) / WindowSettings::kDefaultVolume;
   return share * share;
 }
 
 SettingsRead load_settings(const std::filesystem::path& path) {
-  FileText read = read_outside_file(path, kMaxSettingsBytes);
   SettingsRead defaults;
-  if (read.problem == FileText::Problem::kMissing) return defaults;  // never saved yet
-  if (read.problem == FileText::Problem::kNone && read.text.empty()) read.reason = "it is empty";
-  if (!read.reason.empty()) {
-    defaults.problems.push_back(read.reason);
+  auto fail = [&](const std::string& why) {
+    defaults.problems.push_back(why);
+    return defaults;
+  };
+  // never saved yet: nothing there (a file where its folder should be is a problem to tell)
+  std::error_code looked;
+  std::filesystem::file_status found = std::filesystem::status(path, looked);
+  if (found.type() == std::filesystem::file_type::not_found && looked == std::errc::no_such_file_or_directory) {
     return defaults;
   }
-  return parse_settings(read.text);
+  std::string text, error;
+  if (!read_whole_file(path, kMaxSettingsBytes, &text, &error)) return fail(error);
+  if (text.empty()) return fail("it is empty");
+  return parse_settings(text);
 }
 
 bool save_settings(const std::filesystem::path& path, const WindowSettings& settings, std::string* error) {

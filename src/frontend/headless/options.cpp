@@ -3,11 +3,12 @@
 // An option is one row of kOptions and the function that applies its value.
 #include "frontend/headless/options.h"
 
-#include "frontend/file_reader.h"
 #include "frontend/replay.h"
+#include "frontend/whole_file.h"
 #include "trelloquin_version.h"
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -35,15 +36,18 @@ std::uint64_t whole_number(const char* option, const std::string& text, std::uin
 
 // The whole file, or a refusal when it cannot be read or is too long to be a key script.
 std::string key_script_text(const std::string& path) {
-  FileText read = read_outside_file(path, kMaxKeyScriptBytes);
-  if (read.problem != FileText::Problem::kNone)
-    throw UsageError{"cannot read key script " + quoted(path) + ": " + read.reason};
-  return read.text;
+  std::string text, error;
+  if (!read_whole_file(path, kMaxKeyScriptBytes, &text, &error)) {
+    throw UsageError{"cannot read key script " + quoted(path) + ": " + error};
+  }
+  return text;
 }
 
 void apply_dir(const std::string& value, HarnessOptions& options) {
   std::error_code error;
-  if (!std::filesystem::is_directory(value, error)) throw UsageError{"no such directory " + quoted(value)};
+  if (!std::filesystem::is_directory(value, error)) {
+    throw UsageError{"no such directory " + quoted(value)};
+  }
   options.config.directory = value;
   options.directory_given = true;
 }
@@ -105,12 +109,11 @@ void apply_clock(const std::string& value, HarnessOptions& options) {
 
 void apply_replay(const std::string& value, HarnessOptions& options) {
   if (!options.replay.empty()) throw UsageError{"--replay takes one replay, not two"};
-  std::string error;
+  std::string text, error;
   Replay replay;
-  FileText read = read_outside_file(value, kMaxKeyScriptBytes);
-  if (read.problem != FileText::Problem::kNone)
-    throw UsageError{"cannot read replay " + quoted(value) + ": " + read.reason};
-  if (!parse_replay(read.text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
+  if (!read_whole_file(value, kMaxKeyScriptBytes, &text, &error))
+    throw UsageError{"cannot read replay " + quoted(value) + ": " + error};
+  if (!parse_replay(text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
   HeadlessConfig& config = options.config;
   static_cast<MachineStart&>(config) = replay;
   config.keys = replay.keys;
@@ -132,8 +135,9 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--dir", "DIR", "the program's current directory, where it finds all.bmp and screen.bmp (default: where the "
-                     "game finds them: $TRELLOQUIN_PICTURES, else . when it holds both, else the installed ones)",
+    {"--dir", "DIR",
+     "the program's current directory, where it finds all.bmp and screen.bmp (default: where the "
+     "game finds them: $TRELLOQUIN_PICTURES, else . when it holds both, else the installed ones)",
      apply_dir},
     {"--keys", "FILE", "a key script: 'MS KEY' a line, KEY typed at emulated millisecond MS; # starts a comment",
      apply_keys},

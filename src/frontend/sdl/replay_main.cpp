@@ -9,7 +9,7 @@
 
 #include "frontend/replay.h"
 #include "frontend/sdl/window_session.h"
-#include "frontend/file_reader.h"
+#include "frontend/whole_file.h"
 #include "trelloquin_version.h"
 
 using namespace trelloquin;
@@ -42,9 +42,8 @@ bool read_replay(int argc, char** argv, Replay& replay, int& status) {
     status = kUsageStatus;
     return false;
   }
-  FileText read = read_outside_file(file, kMaxReplayBytes);
-  std::string error = read.reason;
-  if (read.problem != FileText::Problem::kNone || !parse_replay(read.text, replay, &error)) {
+  std::string text, error;
+  if (!read_whole_file(file, kMaxReplayBytes, &text, &error) || !parse_replay(text, replay, &error)) {
     std::fprintf(stderr, "trelloquin-replay: %s: %s\n", file.c_str(), error.c_str());
     status = kUsageStatus;
     return false;
