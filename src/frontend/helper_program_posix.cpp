@@ -93,8 +93,7 @@ HelperOutcome run_helper_program(const std::filesystem::path& program, const std
   }
   close(err[0]);
   int raw = 0;
-  while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(child, &raw, 0) < 0 && errno == EINTR) {}
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return outcome;
 }

@@ -153,7 +153,8 @@ bool make_video(const VideoJob& job, MediaWriter& writer, std::string* error) {
   // run on until the speaker's changes for the last frame's sound are all known
   std::int64_t first_sample = static_cast<std::int64_t>(frames.first) * kSamplesPerFrame;
   std::int64_t end_sample = static_cast<std::int64_t>(frames.end) * kSamplesPerFrame;
-  std::uint64_t sound_end_ms = static_cast<std::uint64_t>(end_sample + AudioRenderer::kDelay) * 1000 / kVideoSampleRate + 2;
+  std::uint64_t sound_end_ms =
+      static_cast<std::uint64_t>(end_sample + AudioRenderer::kDelay) * 1000 / kVideoSampleRate + 2;
   config.until_ms = std::min(job.replay.end_ms, sound_end_ms);
 
   DisplayFollower display;
