@@ -88,6 +88,7 @@ int WindowHost::run(const std::function<int()>& program, const std::function<int
   }
   program_.join();
   files_.finish();
+  videos_.finish();
   if (window_opened()) controls_.save_now();
   return status_;
 }
@@ -97,6 +98,7 @@ int WindowHost::leave_without_display() {
   wake_program();
   if (program_.joinable()) program_.join();
   files_.finish();
+  videos_.finish();
   controls_.save_now();
   return status_;
 }
@@ -339,6 +341,9 @@ void WindowHost::window_key(Action action) {
     case Action::kScreenshot: files_.save_screenshot(picture_, picture_ms_); return;
     case Action::kSaveReplay:
       if (recorder_ != nullptr) files_.save_replay_copy(recorder_->so_far(), replay_folder_);
+      return;
+    case Action::kSaveVideo:
+      if (recorder_ != nullptr) videos_.save(recorder_->so_far());
       return;
     default: controls_.key(action); return;
   }
