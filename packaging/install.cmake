@@ -3,7 +3,8 @@
 # metainfo, a man page, and the README and licence.
 set(TRELLOQUIN_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/trelloquin)
 
-install(TARGETS trelloquin trelloquin-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# the headless machine too: it replays a player's games exactly, and takes their pictures
+install(TARGETS trelloquin trelloquin-replay trelloquin-headless RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/all.bmp data/screen.bmp DESTINATION ${CMAKE_INSTALL_DATADIR}/trelloquin)
 configure_file(packaging/${TRELLOQUIN_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.desktop @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -15,7 +16,7 @@ configure_file(packaging/${TRELLOQUIN_APP_ID}.metainfo.xml.in ${CMAKE_BINARY_DIR
 install(FILES ${CMAKE_BINARY_DIR}/${TRELLOQUIN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The man pages carry the version and the release's month (packaging/NAME.6.in).
-set(TRELLOQUIN_MAN_PAGES trelloquin.6 trelloquin-replay.6)
+set(TRELLOQUIN_MAN_PAGES trelloquin.6 trelloquin-replay.6 trelloquin-headless.6)
 foreach(page ${TRELLOQUIN_MAN_PAGES})
   configure_file(packaging/${page}.in ${CMAKE_BINARY_DIR}/packaging/${page} @ONLY)
 endforeach()
@@ -31,8 +32,9 @@ foreach(file ${TRELLOQUIN_MAN_PAGES} changelog)
   list(APPEND compressed ${CMAKE_BINARY_DIR}/packaging/${file}.gz)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${compressed})
-install(FILES ${CMAKE_BINARY_DIR}/packaging/trelloquin.6.gz ${CMAKE_BINARY_DIR}/packaging/trelloquin-replay.6.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+list(TRANSFORM TRELLOQUIN_MAN_PAGES PREPEND ${CMAKE_BINARY_DIR}/packaging/ OUTPUT_VARIABLE man_pages)
+list(TRANSFORM man_pages APPEND .gz)
+install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES README.md LICENSE packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${TRELLOQUIN_DOCDIR})
 
@@ -61,3 +63,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TRELLOQUIN_HOMEPAGE})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 include(CPack)
+
+# `cmake --build BUILD --target uninstall` takes back what `cmake --install BUILD` put down:
+# every file, and the folders they were in once empty.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_BINARY_DIR}/install_manifest.txt -P ${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake
+  VERBATIM)

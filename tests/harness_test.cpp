@@ -27,9 +27,11 @@ struct Refusal {
 TEST(HarnessOptions, RefusalsAreOnePrintableLineNamingTheFault) {
   std::filesystem::path dir = testing::scratch_dir("harness-options");
   std::ofstream(dir / "clear-screen.txt") << "100 \x1b[2J\n";
+  std::ofstream(dir / "next-week.txt") << "100 Space\n604800001 Esc\n";
   const Refusal cases[] = {
       {{"--keys", "/dev/zero"}, "key script '/dev/zero' is longer than 16 MiB"},
       {{"--keys", (dir / "clear-screen.txt").string()}, "line 1: unknown key name '\\x1B[2J'"},
+      {{"--keys", (dir / "next-week.txt").string()}, "line 2: millisecond 604800001 lies past a week of play (604800000)"},
       {{"--frob\nnicate"}, "unknown option '--frob\\x0Anicate'"},
       {{"--until", "1\r"}, "--until takes a whole number from 0 to 1000000000000, not '1\\x0D'"},
       {{"--clock", " 1:02:03"}, "--clock takes a time of day HH:MM:SS"},
@@ -103,6 +105,7 @@ TEST(HarnessReplays, RefusalsNameTheFileAndTheLine) {
       {{"--replay", file("version.replay", "trelloquin replay 9\nend 1\n")}, "', line 1: replay format version '9' is not known"},
       {{"--replay", file("speed.replay", "trelloquin replay 1\nspeed 0\nend 1\n")}, "', line 2: speed '0' is not a machine speed"},
       {{"--replay", file("far.replay", head + "99999999999999 Esc\nend 1\n")}, "', line 5: '99999999999999' is not a time"},
+      {{"--replay", file("years.replay", head + "2100 Esc\nend 31536000000\n")}, "', line 6: end millisecond 31536000000 lies past a week of play"},
       {{"--replay", file("binary.replay", std::string("\x7f" "ELF\0\1\2", 7))}, "', line 1: not a Trelloquin replay"},
       {{"--replay", (dir / "missing.replay").string()}, "cannot read replay '"},
       {{"--replay", good, "--keys", file("keys.txt", "100 Esc\n")}, "--replay and --keys cannot go together"},
@@ -142,6 +145,51 @@ TEST(HarnessReplays, PlayTheSessionTheyDescribe) {
   EXPECT_EQ(played.out, expected.stdout_bytes);
   EXPECT_EQ(testing::run_harness({"--dir", data, "--replay", (dir / "game.replay").string(), "--until", "5000"}).status, 124);
   EXPECT_EQ(testing::run_harness({"--dir", data, "--replay", (dir / "so-far.replay").string()}).status, 124);
+}
+
+}  // namespace
+}  // namespace trelloquin
+
+namespace trelloquin {
+namespace {
+
+// Without --dir the harness plays with the pictures the game would find (so an installed
+// harness replays a player's game from any folder): TRELLOQUIN_PICTURES when set, and a
+// folder named there that will not do is one line and status 5, as the game's set-up error.
+TEST(HarnessPictures, WithoutDirAreTheGamesOwn) {
+  std::filesystem::path dir = testing::scratch_dir("harness-pictures");
+  std::filesystem::create_directories(dir / "empty");
+  std::ofstream(dir / "keys.txt") << "2100 Space\n";
+  const std::string data = (testing::source_dir() / "data").string();
+  struct Case {
+    const char* variable;  // TRELLOQUIN_PICTURES, or null: unset
+    std::vector<std::string> more;  // options besides the keys
+    int status;
+    std::string complaint;  // on stderr; empty: none
+  };
+  const std::string empty = (dir / "empty").string(), missing = (dir / "missing").string();
+  const Case cases[] = {
+      {data.c_str(), {}, 124, ""},
+      {missing.c_str(), {}, 5, "TRELLOQUIN_PICTURES names no folder: " + missing},
+      {empty.c_str(), {}, 5, "TRELLOQUIN_PICTURES names a folder without all.bmp and screen.bmp: " + empty},
+      {missing.c_str(), {"--dir", data}, 124, ""},
+      {nullptr, {"--dir", empty}, 5, ""},  // the program's own "cannot open"
+  };
+  for (const Case& c : cases) {
+    if (c.variable != nullptr) ::setenv("TRELLOQUIN_PICTURES", c.variable, 1);
+    std::vector<std::string> arguments{"--keys", (dir / "keys.txt").string(), "--until", "4000"};
+    arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+    testing::ProcessResult result = testing::run_harness(arguments);
+    ::unsetenv("TRELLOQUIN_PICTURES");
+    EXPECT_EQ(result.status, c.status) << c.complaint << result.err;
+    if (c.complaint.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.err, "trelloquin-headless: " + c.complaint + "\n");
+      EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(result.out.find("cannot open") != std::string::npos, c.status == 5 && c.complaint.empty()) << result.out;
+  }
 }
 
 }  // namespace

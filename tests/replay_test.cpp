@@ -65,6 +65,9 @@ TEST(ReplayFile, RefusesBadFilesNamingTheLineAtFault) {
       {head + "2100 Space\n\xff\xfe garbage\nend 3000\n", "line 6: '\xff\xfe' is not a time in milliseconds"},
       {head + "3700 Space\n2100 Space\nend 4000\n", "line 6: millisecond 2100 comes after 3700"},
       {head + "1000000000000 Space\nend 1\n", "line 5: '1000000000000' is not a time in milliseconds"},
+      {head + "604800001 Space\nend 604800002\n", "line 5: millisecond 604800001 lies past a week of play (604800000)"},
+      {head + "2100 Space\nend 604800001\n", "line 6: end millisecond 604800001 lies past a week of play"},
+      {head + "2100 Space\nend 999999999999\n", "line 6: end millisecond 999999999999 lies past a week of play"},
       {"trelloquin replay 1\nspeed 0\nend 1\n", "line 2: speed '0' is not a machine speed"},
       {"trelloquin replay 1\nspeed 99999999999\nend 1\n", "line 2: speed '99999999999' is not a machine speed"},
       {"trelloquin replay 1\nclock 24:00:00\nend 1\n", "line 2: clock '24:00:00' is not a time of day"},
@@ -82,6 +85,26 @@ TEST(ReplayFile, RefusesBadFilesNamingTheLineAtFault) {
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error << "\nwanted: " << c.error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
+}
+
+// A week of play is the most a replay holds: the latest moment there is read, and a session
+// recorded for longer keeps its first week, which reads back.
+TEST(ReplayFile, HoldsAWeekOfPlayAtMost) {
+  const std::string head = "trelloquin replay 1\narguments\nspeed 40000\nclock 12:00:00.000000\n";
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(parse_replay(head + "604799999 Esc\nend 604800000\n", replay, &error)) << error;
+  EXPECT_EQ(replay.end_ms, kMaxMomentMs);
+
+  ReplayRecorder recorder(Replay{});
+  recorder.key(2100, {' ', scan::kSpace});
+  recorder.key(kMaxMomentMs, {27, scan::kEsc});
+  recorder.leave(kMaxMomentMs + 5);
+  recorder.reached(kMaxMomentMs + 10);
+  Replay kept = recorder.so_far();
+  ASSERT_EQ(kept.keys.size(), 1u);
+  EXPECT_EQ(kept.end_ms, kMaxMomentMs);
+  ASSERT_TRUE(parse_replay(format_replay(kept), replay, &error)) << error;
 }
 
 // Every key a host can type comes back from its name as the same key.

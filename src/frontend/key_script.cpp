@@ -85,6 +85,11 @@ std::string key_name(const ScriptedKey& key) {
   return "Other";  // every other key the program sees the same way: a key without a code
 }
 
+std::string moment_past_a_week(std::uint64_t ms) {
+  if (ms <= kMaxMomentMs) return {};
+  return "millisecond " + std::to_string(ms) + " lies past a week of play (" + std::to_string(kMaxMomentMs) + ")";
+}
+
 bool parse_key_line(std::string_view line, std::optional<ScriptedKey>& key, std::string* error) {
   key.reset();
   std::vector<std::string_view> words = words_of(line);
@@ -95,6 +100,7 @@ bool parse_key_line(std::string_view line, std::optional<ScriptedKey>& key, std:
   };
   std::string_view ms_text = words[0];
   if (!all_digits(ms_text) || ms_text.size() > 12) return fail(quoted_text(ms_text) + " is not a time in milliseconds");
+  if (std::string why = moment_past_a_week(number(ms_text)); !why.empty()) return fail(why);
   if (words.size() < 2) return fail("no key after the time");
   if (words.size() > 2) {
     return fail("more than one key: " + quoted_text(std::string(words[1]) + " " + std::string(words[2])));

@@ -18,7 +18,11 @@ struct ScriptedKey {
   bool leave = false;  // not a key: the player leaves here, as closing the window does
 };
 
-constexpr std::uint64_t kMaxScriptMs = 999'999'999'999;  // a time has at most twelve digits
+// A moment of a key script or a replay lies within a week of play from the start: no session
+// lasts longer, and a later one would keep the headless machine busy for days.
+constexpr std::uint64_t kMaxMomentMs = 604'800'000;
+// "line N: ..." when `ms` lies past kMaxMomentMs; else empty.
+std::string moment_past_a_week(std::uint64_t ms);
 
 // A key script line's key: one printable character or a name such as Esc, F5, Ctrl+Home;
 // Hash is "#" (which otherwise starts a comment) and Other a key without a code of its own.

@@ -35,6 +35,9 @@ PictureFolder choose_picture_folder(const char* named, const std::filesystem::pa
 std::vector<std::filesystem::path> installed_picture_folders() {
   std::vector<std::filesystem::path> folders;
   std::filesystem::path self = executable_path();
+#ifdef TRELLOQUIN_PICTURES_BESIDE_PROGRAM
+  if (!self.empty()) folders.push_back(self.parent_path());  // unpacked from a zip
+#endif
   if (!self.empty()) folders.push_back(self.parent_path().parent_path() / "share" / "trelloquin");
 #ifdef TRELLOQUIN_INSTALLED_PICTURES
   folders.emplace_back(TRELLOQUIN_INSTALLED_PICTURES);

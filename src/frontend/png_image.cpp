@@ -1,24 +1,22 @@
-// write_png and read_png with libpng's simplified API.
+// write_png and read_png with libpng's simplified API, the files through the standard
+// library (wide names where the system has them).
 #include "frontend/png_image.h"
 
 #include <png.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace trelloquin {
 
 bool write_png(const std::filesystem::path& path, const Picture& picture, std::string* error) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr) == 0) {
-    if (error != nullptr) *error = image.message;
-    return false;
-  }
-  return true;
+  std::string bytes;
+  if (!encode_png(picture, &bytes, error)) return false;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush()) return true;
+  if (error != nullptr) *error = "cannot write " + path.string();
+  return false;
 }
 
 bool encode_png(const Picture& picture, std::string* bytes, std::string* error) {
@@ -45,7 +43,13 @@ bool read_png(const std::filesystem::path& path, Picture& picture, std::string* 
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error != nullptr) *error = "cannot read " + path.string();
+    return false;
+  }
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
     if (error != nullptr) *error = image.message;
     return false;
   }

@@ -76,9 +76,10 @@ std::string read_line(Reading& reading, std::string_view line) {
   }
   std::uint64_t last = replay.keys.empty() ? 0 : replay.keys.back().ms;
   if (name == "end") {
-    if (!whole_number(value, 12, kMaxScriptMs, replay.end_ms)) {
+    if (!whole_number(value, 12, 999'999'999'999, replay.end_ms)) {
       return "end " + quoted_text(value) + " is not a time in milliseconds";
     }
+    if (std::string why = moment_past_a_week(replay.end_ms); !why.empty()) return "end " + why;
     if (replay.end_ms <= last && !replay.keys.empty()) return "the end comes before the last key's millisecond";
     reading.ended = true;
     return {};
@@ -138,21 +139,22 @@ std::string format_replay(const Replay& replay) {
 
 ReplayRecorder::ReplayRecorder(const MachineStart& start) { static_cast<MachineStart&>(replay_) = start; }
 
+// A replay keeps the first week of a session: what comes later could not be read back.
 void ReplayRecorder::key(std::uint64_t ms, KeyStroke key) {
   std::lock_guard<std::mutex> lock(mutex_);
-  replay_.keys.push_back({ms, key});
+  if (ms < kMaxMomentMs) replay_.keys.push_back({ms, key});
 }
 
 void ReplayRecorder::leave(std::uint64_t ms) {
   std::lock_guard<std::mutex> lock(mutex_);
-  replay_.keys.push_back({ms, {0, 0}, true});
+  if (ms < kMaxMomentMs) replay_.keys.push_back({ms, {0, 0}, true});
 }
 
 Replay ReplayRecorder::so_far() const {
   std::lock_guard<std::mutex> lock(mutex_);
   Replay replay = replay_;
   std::uint64_t last = replay.keys.empty() ? 0 : replay.keys.back().ms;
-  replay.end_ms = std::max(reached_.load(std::memory_order_relaxed), last) + 1;
+  replay.end_ms = std::min(std::max(reached_.load(std::memory_order_relaxed), last) + 1, kMaxMomentMs);
   return replay;
 }
 

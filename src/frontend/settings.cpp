@@ -1,15 +1,10 @@
 // The settings file: read with inih, written by hand (one "name = value" a line).
 #include "frontend/settings.h"
 
-#include <fcntl.h>
 #include <ini.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "frontend/file_writer.h"
 #include "frontend/whole_file.h"
@@ -100,8 +95,6 @@ class Reader {
   }
 };
 
-std::string system_error(int number) { return std::strerror(number); }
-
 // The parser reads a line into a buffer of INI_MAX_LINE bytes and takes the rest of a longer
 // line as a line of its own; the longest line read leaves room for a BOM and CR LF.
 static_assert(kMaxSettingsLine + 6 < INI_MAX_LINE);
@@ -175,33 +168,14 @@ SettingsRead load_settings(const std::filesystem::path& path) {
     defaults.problems.push_back(why);
     return defaults;
   };
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) return defaults;  // never saved yet
-    return fail("cannot read it: " + system_error(errno));
+  // never saved yet: nothing there (a file where its folder should be is a problem to tell)
+  std::error_code looked;
+  std::filesystem::file_status found = std::filesystem::status(path, looked);
+  if (found.type() == std::filesystem::file_type::not_found && looked == std::errc::no_such_file_or_directory) {
+    return defaults;
   }
-  struct stat info {};
-  std::string text;
-  int error = fstat(fd, &info) != 0 ? errno : 0;
-  if (error == 0 && S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) <= kMaxSettingsBytes) {
-    char buffer[4096];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        error = errno;
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
-      if (text.size() > kMaxSettingsBytes) break;  // it grew while we read
-    }
-  }
-  close(fd);
-  if (error != 0) return fail("cannot read it: " + system_error(error));
-  if (S_ISDIR(info.st_mode)) return fail("it is a folder, not a file");
-  if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
-  if (static_cast<std::size_t>(info.st_size) > kMaxSettingsBytes || text.size() > kMaxSettingsBytes) {
-    return fail("it is larger than " + std::to_string(kMaxSettingsBytes / 1024) + " KiB");
-  }
+  std::string text, error;
+  if (!read_whole_file(path, kMaxSettingsBytes, &text, &error)) return fail(error);
   if (text.empty()) return fail("it is empty");
   return parse_settings(text);
 }

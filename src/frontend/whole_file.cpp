@@ -1,12 +1,6 @@
-// read_whole_file without blocking on a FIFO; write_whole_file through the file writer.
+// What whole files are on every system: written through the file writer; the reader's own
+// part in whole_file_posix.cpp and whole_file_win32.cpp.
 #include "frontend/whole_file.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "frontend/file_writer.h"
 
@@ -16,38 +10,8 @@ bool write_whole_file(const std::filesystem::path& path, std::string_view text, 
   return write_file_replacing(path, text, error);
 }
 
-bool read_whole_file(const std::filesystem::path& path, std::size_t max_bytes, std::string* text, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = why;
-    return false;
-  };
-  text->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return fail(std::string("cannot read it: ") + std::strerror(errno));
-  struct stat info {};
-  int failure = fstat(fd, &info) != 0 ? errno : 0;
-  bool too_large = false;
-  if (failure == 0 && S_ISREG(info.st_mode)) {
-    char buffer[1 << 16];
-    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        failure = errno;
-        break;
-      }
-      text->append(buffer, static_cast<std::size_t>(got));
-      if (text->size() > max_bytes) {
-        too_large = true;
-        break;
-      }
-    }
-  }
-  close(fd);
-  if (failure != 0) return fail(std::string("cannot read it: ") + std::strerror(failure));
-  if (S_ISDIR(info.st_mode)) return fail("it is a folder, not a file");
-  if (!S_ISREG(info.st_mode)) return fail("it is not a regular file");
-  if (too_large) return fail("it is larger than " + std::to_string(max_bytes >> 20) + " MiB");
-  return true;
+std::string size_words(std::size_t bytes) {
+  return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB" : std::to_string(bytes >> 10) + " KiB";
 }
 
 }  // namespace trelloquin

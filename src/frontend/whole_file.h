@@ -16,4 +16,7 @@ bool write_whole_file(const std::filesystem::path& path, std::string_view text, 
 // folder", "it is larger than ...").
 bool read_whole_file(const std::filesystem::path& path, std::size_t max_bytes, std::string* text, std::string* error);
 
+// A size limit in words: "64 KiB", "16 MiB".
+std::string size_words(std::size_t bytes);
+
 }  // namespace trelloquin

@@ -24,7 +24,7 @@ const std::filesystem::path& fixtures() {
     std::filesystem::path d = scratch_dir() / "options";
     std::filesystem::create_directories(d / "sub");
     write_file(d / "keys.txt", "# leave at once\n1500 Space\n3000 Esc\n");
-    write_file(d / "crlf-keys.txt", "100 Enter\r\n999999999999 F12\r\n");
+    write_file(d / "crlf-keys.txt", "100 Enter\r\n604800000 F12\r\n");  // the latest moment a script may name
     write_file(d / "bad-keys.txt", "100 1\n200 Escape\n");
     write_file(d / "empty.txt", "");
     return d;

@@ -53,7 +53,7 @@ void expect_read(std::string_view text, const std::vector<ScriptedKey>& keys) {
       earlier_kept = true;
       continue;
     }
-    expect(key.ms < 1'000'000'000'000, "a key's time has more than twelve digits");
+    expect(key.ms <= kMaxMomentMs, "a key's time lies past a week of play");
     own.push_back(key);
     again += std::to_string(key.ms) + " " + key_name(key) + "\n";  // the name a replay writes
   }

@@ -26,10 +26,11 @@ void expect_read(const Replay& replay) {
   expect(replay.readings_per_second >= 1 && replay.readings_per_second <= 100'000'000, "a speed out of bounds");
   expect(replay.clock_start_seconds < 86400 && replay.clock_start_micros < 1'000'000, "a clock out of the day");
   for (std::size_t i = 0; i < replay.keys.size(); ++i) {
-    expect(replay.keys[i].ms <= kMaxScriptMs, "a key's time has more than twelve digits");
+    expect(replay.keys[i].ms <= kMaxMomentMs, "a key's time lies past a week of play");
     expect(i == 0 || replay.keys[i - 1].ms <= replay.keys[i].ms, "the keys are out of order");
   }
   expect(replay.keys.empty() || replay.keys.back().ms < replay.end_ms, "a key at or after the end");
+  expect(replay.end_ms <= kMaxMomentMs, "an end past a week of play");
   for (const std::string& word : replay.arguments) {
     expect(!word.empty() && word.find_first_of(" \t\r\n") == std::string::npos, "an argument that is not one word");
   }

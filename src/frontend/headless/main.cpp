@@ -2,12 +2,14 @@
 // Its stdout is the program's standard output and its exit status the program's;
 // a bad harness option is one line on stderr and status 2, without running the program.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "frontend/headless/headless.h"
 #include "frontend/headless/options.h"
+#include "frontend/picture_folder.h"
 #include "frontend/png_image.h"
 
 using namespace trelloquin;
@@ -16,6 +18,7 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 constexpr int kOutputStatus = 3;  // an output file could not be written
+constexpr int kNoPicturesStatus = 5;  // as the program's "cannot open"
 
 bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
   std::ofstream out(path, std::ios::binary);
@@ -54,6 +57,16 @@ int main(int argc, char** argv) {
     return kUsageStatus;
   }
   HarnessOptions& options = command.options;
+  if (!options.directory_given) {
+    // the pictures the game itself would play with, so that an installed harness replays a
+    // player's game from any folder
+    PictureFolder folder = choose_picture_folder(std::getenv(kPicturesVariable), ".", installed_picture_folders());
+    if (!folder.problem.empty()) {
+      std::fprintf(stderr, "trelloquin-headless: %s\n", printable_text(folder.problem).c_str());
+      return kNoPicturesStatus;
+    }
+    options.config.directory = folder.path;
+  }
   options.config.stdout_sink = [](std::string_view bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);

@@ -7,9 +7,8 @@
 #include "frontend/whole_file.h"
 #include "trelloquin_version.h"
 
-#include <sys/stat.h>
-
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -37,9 +36,9 @@ std::uint64_t whole_number(const char* option, const std::string& text, std::uin
 
 // The whole file, or a refusal when it cannot be read or is too long to be a key script.
 std::string key_script_text(const std::string& path) {
-  struct stat info {};
+  std::error_code error;
   std::ifstream in(path, std::ios::binary);
-  if (!in || ::stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (!in || std::filesystem::is_directory(path, error) || error) {
     throw UsageError{"cannot read key script " + quoted(path)};
   }
   std::string text;
@@ -56,11 +55,12 @@ std::string key_script_text(const std::string& path) {
 }
 
 void apply_dir(const std::string& value, HarnessOptions& options) {
-  struct stat info {};
-  if (::stat(value.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(value, error)) {
     throw UsageError{"no such directory " + quoted(value)};
   }
   options.config.directory = value;
+  options.directory_given = true;
 }
 
 void apply_keys(const std::string& value, HarnessOptions& options) {
@@ -144,7 +144,8 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--dir", "DIR", "the program's current directory, where it finds all.bmp and screen.bmp (default .)",
+    {"--dir", "DIR", "the program's current directory, where it finds all.bmp and screen.bmp (default: where the "
+                     "game finds them: $TRELLOQUIN_PICTURES, else . when it holds both, else the installed ones)",
      apply_dir},
     {"--keys", "FILE", "a key script: 'MS KEY' a line, KEY typed at emulated millisecond MS; # starts a comment",
      apply_keys},

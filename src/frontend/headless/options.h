@@ -21,6 +21,7 @@ struct HarnessOptions {
   std::string state_log;  // empty: none
   std::string replay;  // the --replay file; its keys, speed, clock and arguments are in config
   bool speed_or_clock = false;  // --speed or --clock given, which a replay sets itself
+  bool directory_given = false;  // --dir given; else the pictures are found as the game finds them
 };
 
 // What the harness does with a command line: run, print the usage or the version, or refuse

@@ -1,6 +1,6 @@
 // How the program's thread wakes the window's thread, which otherwise sleeps until the
 // display has events or a deadline comes. One implementation a system: wake_up_eventfd.cpp
-// on Linux.
+// on Linux, wake_up_win32.cpp on Windows.
 #pragma once
 
 #include <chrono>
@@ -21,7 +21,8 @@ class WakeUp {
   void wait(std::chrono::milliseconds timeout, int display);
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;  // Linux's eventfd
+  void* event_ = nullptr;  // Windows's event object
 };
 
 }  // namespace trelloquin

@@ -53,7 +53,7 @@ void save_replay_copy(const Replay& replay, const std::filesystem::path& folder)
   std::filesystem::path path = dated_path(folder, ".replay");
   std::string error;
   if (write_whole_file(path, format_replay(replay), &error)) {
-    std::fprintf(stderr, "trelloquin: replay saved as %s\n", path.c_str());
+    std::fprintf(stderr, "trelloquin: replay saved as %s\n", path.string().c_str());
   } else {
     std::fprintf(stderr, "trelloquin: cannot save the replay: %s\n", error.c_str());
   }

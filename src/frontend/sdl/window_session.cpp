@@ -110,6 +110,7 @@ int run_window_session(const WindowSession& session) {
   running_session = &session;
   catch_stop_requests();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours: the player leaves with the farewell
+  SDL_SetMainReady();  // main is the program's own, not SDL's
   if (quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0 || invisible_driver()) {
     std::string why = SDL_WasInit(SDL_INIT_VIDEO) ? "nothing a person can see" : SDL_GetError();
     std::fprintf(stderr, "%s: no display to open a window on (%s)\n", session.name, why.c_str());

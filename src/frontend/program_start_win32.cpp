@@ -1,0 +1,107 @@
+// How every Windows program of the game starts, around its own main (renamed trelloquin_main
+// when built for Windows): the program's output in binary, so that its "\r\n" stays as it is
+// and the bytes are those of the Linux build.
+//
+// The window programs (built with TRELLOQUIN_WINDOW_PROGRAM) are Windows programs without a
+// console of their own: double-clicked, they open none. Started from cmd or PowerShell they
+// write their report into that console; with their output taken elsewhere (a pipe, a file)
+// they keep it. Double-clicked, nobody can see what they write, so a failure that ends them
+// (pictures that cannot be opened, no window) is shown in a message box as well, as the one
+// line they would have written last.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+
+#undef main  // the program's own is trelloquin_main; this is the one Windows starts
+int trelloquin_main(int argc, char** argv);
+
+namespace {
+
+#ifdef TRELLOQUIN_WINDOW_PROGRAM
+
+bool has_output(DWORD which) {
+  HANDLE handle = GetStdHandle(which);
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+// stdout or stderr into a temporary file, to be read at the end; its path, empty if it failed.
+std::wstring capture(std::FILE* stream) {
+  wchar_t folder[MAX_PATH + 1], path[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"tq", 0, path) == 0) return {};
+  if (_wfreopen(path, L"w", stream) == nullptr) {
+    DeleteFileW(path);
+    return {};
+  }
+  return path;
+}
+
+// The last line of a captured file that has any letters, and the file removed.
+std::string last_line(const std::wstring& path) {
+  std::string last;
+  if (path.empty()) return last;
+  if (std::FILE* file = _wfopen(path.c_str(), L"rb")) {
+    std::string line;
+    for (int c; (c = std::fgetc(file)) != EOF;) {
+      if (c == '\n' || c == '\r') {
+        if (line.find_first_not_of(' ') != std::string::npos) last = line;
+        line.clear();
+      } else {
+        line += static_cast<char>(c);
+      }
+    }
+    if (line.find_first_not_of(' ') != std::string::npos) last = line;
+    std::fclose(file);
+  }
+  DeleteFileW(path.c_str());
+  return last;
+}
+
+void show_failure(const std::string& line) {
+  int length = MultiByteToWideChar(CP_ACP, 0, line.c_str(), -1, nullptr, 0);
+  std::wstring text(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, line.c_str(), -1, text.data(), length);
+  MessageBoxW(nullptr, text.c_str(), L"Trelloquin", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+// The statuses that end a session before a player has played: what the player should be told.
+bool is_failure(int status) { return status == 2 || status == 5 || status == 69 || status == 70; }
+
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef TRELLOQUIN_WINDOW_PROGRAM
+  std::wstring out_file, error_file;
+  if (!has_output(STD_OUTPUT_HANDLE) && !has_output(STD_ERROR_HANDLE)) {
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+      _wfreopen(L"CONOUT$", L"w", stdout);
+      _wfreopen(L"CONOUT$", L"w", stderr);
+    } else {
+      out_file = capture(stdout);
+      error_file = capture(stderr);
+    }
+  }
+#endif
+  _setmode(_fileno(stdout), _O_BINARY);
+  int status = trelloquin_main(argc, argv);
+#ifdef TRELLOQUIN_WINDOW_PROGRAM
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (!out_file.empty() || !error_file.empty()) {
+    std::fclose(stdout);
+    std::fclose(stderr);
+    // pictures that cannot be opened are the program's own line ("cannot open"); the rest
+    // are the window's, on stderr
+    std::string error_line = last_line(error_file), out_line = last_line(out_file);
+    std::string line = status == 5 ? out_line : error_line;
+    if (line.empty()) line = status == 5 ? error_line : out_line;
+    if (is_failure(status) && !line.empty()) show_failure(line);
+  }
+#endif
+  return status;
+}

@@ -1,0 +1,99 @@
+// The system seam on Windows. Every name goes through the wide-character calls, so that a
+// user called "Zoë" or a folder "My Games" are what they are.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
+#include "frontend/system.h"
+
+namespace trelloquin {
+
+namespace {
+
+std::atomic<bool> stop_asked{false};
+
+// Ctrl+C, Ctrl+Break, the console closed, the user logging off, Windows shutting down: the
+// player leaves as on Esc. The handler runs on a thread of its own; for the console closed
+// and the ends of a session the process lives only as long as the handler returns, so it
+// waits there a little for the farewell to be written.
+BOOL WINAPI on_console_event(DWORD event) {
+  stop_asked.store(true);
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(2000);
+  return TRUE;
+}
+
+// A known folder of the user's with "Trelloquin" below it (Windows names its folders so);
+// empty when Windows does not say.
+std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
+  PWSTR path = nullptr;
+  std::filesystem::path folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)) && path != nullptr && path[0] != L'\0') {
+    folder = std::filesystem::path(path) / L"Trelloquin";
+  }
+  CoTaskMemFree(path);
+  return folder;
+}
+
+}  // namespace
+
+// Settings in %APPDATA%\Trelloquin (they roam with the user), replays in
+// %LOCALAPPDATA%\Trelloquin (they stay on the machine).
+std::filesystem::path config_folder() { return known_folder(FOLDERID_RoamingAppData); }
+
+std::filesystem::path state_folder() { return known_folder(FOLDERID_LocalAppData); }
+
+std::filesystem::path executable_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(path.size() * 2);  // cut short: a longer buffer
+  }
+}
+
+void catch_stop_requests() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+void request_stop() { stop_asked.store(true); }
+
+bool stop_requested() { return stop_asked.load(); }
+
+QuietStderr::QuietStderr() {
+  std::fflush(stderr);
+  saved_ = _dup(_fileno(stderr));
+  int null = _open("NUL", _O_WRONLY);
+  if (saved_ >= 0 && null >= 0) _dup2(null, _fileno(stderr));
+  if (null >= 0) _close(null);
+}
+
+QuietStderr::~QuietStderr() {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  _dup2(saved_, _fileno(stderr));
+  _close(saved_);
+}
+
+LocalTime local_time() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  LocalTime time;
+  time.year = now.wYear;
+  time.month = now.wMonth;
+  time.day = now.wDay;
+  time.hour = now.wHour;
+  time.minute = now.wMinute;
+  time.second = now.wSecond;
+  time.micros = static_cast<std::uint32_t>(now.wMilliseconds) * 1000;
+  return time;
+}
+
+}  // namespace trelloquin
