@@ -147,9 +147,9 @@ bool FileWriter::keep(std::string_view name, Existing existing) {
   return true;
 }
 
-bool FileWriter::keep_dated(std::string_view stem, const std::tm& when, std::string_view extension) {
+bool FileWriter::keep_dated(std::string_view base, std::string_view extension) {
   for (int number = 1; number <= kMostDatedNames; ++number) {
-    if (keep(dated_name(stem, when, number, extension), Existing::kNew)) return true;
+    if (keep(dated_name(base, number, extension), Existing::kNew)) return true;
     if (state_->failed || !state_->name_taken) return false;
   }
   return false;

@@ -157,6 +157,11 @@ std::string format_settings(const WindowSettings& s) {
   return text;
 }
 
+void fit_window_size(WindowSettings& s) {
+  s.width = std::clamp(s.width, WindowSettings::kMinWidth, WindowSettings::kMaxSide);
+  s.height = std::clamp(s.height, WindowSettings::kMinHeight, WindowSettings::kMaxSide);
+}
+
 float volume_gain(int volume) {
   float share = static_cast<float>(std::clamp(volume, 0, 100)) / WindowSettings::kDefaultVolume;
   return share * share;

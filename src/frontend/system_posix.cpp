@@ -57,6 +57,13 @@ void catch_stop_requests() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal closed: the player has gone
+  // a closed pipe or socket makes a write fail, which the writer hears of, instead of
+  // ending the process (the session's settings and replay unsaved)
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void request_stop() { stop_asked.store(true); }

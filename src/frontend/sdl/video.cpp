@@ -14,6 +14,9 @@ namespace trelloquin {
 namespace {
 
 constexpr int kMaxFactor = 16;
+// The most pixels drawn: a window manager may make the window any size, and the window's
+// pixels grow with it. A 16K display has fewer; 512 MiB at four bytes a pixel.
+constexpr long long kMostPixelsDrawn = 16384LL * 8192;
 
 int ceil_div(int a, int b) { return (a + b - 1) / b; }
 
@@ -148,12 +151,33 @@ SDL_Rect Video::note_place(const SDL_Rect& frame) const {
 void Video::present(const Picture& picture, const RowMarks& changed) {
   bool whole = dirty_, note = note_changed_;
   dirty_ = note_changed_ = false;  // drawn now, or at the next picture when there is none
-  if (picture.width <= 0 || picture.height <= 0) return;
+  if (picture.width <= 0 || picture.height <= 0 || beyond_bounds()) return;
   if (renderer_ != nullptr) {
     present_rendered(picture, changed, whole, note);
   } else {
     present_here(picture, changed, whole, note);
   }
+}
+
+// True when the window has more pixels than are ever drawn: it is asked back to the size of
+// the desktop (once; a window manager may insist), and shows nothing until it fits again
+// (its resize draws it whole).
+bool Video::beyond_bounds() {
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  if (width <= WindowSettings::kMaxSide && height <= WindowSettings::kMaxSide &&
+      static_cast<long long>(width) * height <= kMostPixelsDrawn) {
+    asked_back_ = false;
+    return false;
+  }
+  SDL_Rect usable;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (!asked_back_ && !fullscreen() && SDL_GetDisplayUsableBounds(std::max(display, 0), &usable) == 0) {
+    SDL_SetWindowSize(window_, std::clamp(usable.w, WindowSettings::kMinWidth, WindowSettings::kMaxSide),
+                      std::clamp(usable.h, WindowSettings::kMinHeight, WindowSettings::kMaxSide));
+  }
+  asked_back_ = true;
+  return true;
 }
 
 // ---- without a graphics processor: the window's own pixels ------------------------

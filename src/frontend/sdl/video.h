@@ -36,7 +36,9 @@ class Video {
   Failure open(const WindowSettings& settings, std::string* error);
   // Shows a picture of the display (640x200 or 320x200), stretched to 4:3. Of its rows only
   // those marked in `changed` differ from the picture shown before (when the picture's size
-  // is the same and the window need not be drawn again).
+  // is the same and the window need not be drawn again). A window made larger than any
+  // display (over 16384 pixels a side, or 128 million in all) shows nothing and is asked
+  // back to the desktop's size.
   void present(const Picture& picture, const RowMarks& changed);
   // The note drawn over the picture from the next present on, until hide_note.
   void show_note(const std::string& text);
@@ -55,6 +57,7 @@ class Video {
   const char* renderer_name() const { return renderer_name_.c_str(); }
 
  private:
+  bool beyond_bounds();
   void present_here(const Picture& picture, const RowMarks& changed, bool whole, bool note_changed);
   void present_rendered(const Picture& picture, const RowMarks& changed, bool whole, bool note_changed);
   bool ensure_textures(int width, int height, const SDL_Rect& frame, bool* whole);
@@ -63,6 +66,7 @@ class Video {
 
   SDL_Window* window_ = nullptr;
   bool dirty_ = true;
+  bool asked_back_ = false;  // to a size it draws, while it is larger
   std::string renderer_name_;
   // the picture as a note shows over it
   std::string note_text_;

@@ -2,11 +2,11 @@
 #include "frontend/sdl/window_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "frontend/sdl/display_guard.h"
-#include "frontend/sdl/window_files.h"
 #include "frontend/system.h"
 
 namespace trelloquin {
@@ -73,6 +73,7 @@ int WindowHost::run(const std::function<int()>& program) {
   });
   serve();
   program_.join();
+  files_.finish();
   controls_.save_now();
   return status_;
 }
@@ -81,6 +82,7 @@ int WindowHost::leave_without_display() {
   request_stop();
   wake_program();
   if (program_.joinable()) program_.join();
+  files_.finish();
   controls_.save_now();
   return status_;
 }
@@ -186,9 +188,12 @@ void WindowHost::stay_paused() {
   while (paused_ && !stop_requested()) program_wakes_.wait_for(lock, kPausedCheck);
 }
 
+// A write that fails (a closed pipe, a full disk) ends nothing: the session goes on, and
+// its end says that the output was lost.
 void WindowHost::on_stdout(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if ((std::fflush(stdout) != 0 || !written) && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
 }
 
 void WindowHost::on_speaker(EmuTime now, bool on, std::uint32_t divisor) {
@@ -291,10 +296,10 @@ void WindowHost::handle_event(const SDL_Event& event) {
 void WindowHost::window_key(Action action) {
   switch (action) {
     case Action::kScreenshot:
-      save_screenshot(picture_, picture_ms_);
+      files_.save_screenshot(picture_, picture_ms_);
       return;
     case Action::kSaveReplay:
-      if (recorder_ != nullptr) save_replay_copy(recorder_->so_far(), replay_folder_);
+      if (recorder_ != nullptr) files_.save_replay_copy(recorder_->so_far(), replay_folder_);
       return;
     default:
       controls_.key(action);
