@@ -1,6 +1,6 @@
-// FileWriter on POSIX (what every system shares is in file_writer.cpp): the folder held open, the temporary file made with O_EXCL (which
-// never follows a link), fsync, then rename (replacing) or renameat2 with RENAME_NOREPLACE,
-// else link and unlink (claiming).
+// FileWriter on POSIX (what every system shares is in file_writer.cpp): the folder held open, the temporary file made
+// with O_EXCL (which never follows a link), fsync, then rename (replacing) or renameat2 with RENAME_NOREPLACE, else
+// link and unlink (claiming).
 #include "frontend/file_writer.h"
 
 #include <dirent.h>
@@ -119,7 +119,8 @@ bool FileWriter::write(std::string_view bytes) {
 bool FileWriter::seek(std::uint64_t position) {
   State& s = *state_;
   if (s.failed || s.fd < 0) return false;
-  if (lseek(s.fd, static_cast<off_t>(position), SEEK_SET) < 0) return s.fail("cannot write in " + folder_words(s.folder), errno);
+  if (lseek(s.fd, static_cast<off_t>(position), SEEK_SET) < 0)
+    return s.fail("cannot write in " + folder_words(s.folder), errno);
   return true;
 }
 

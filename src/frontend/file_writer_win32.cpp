@@ -113,7 +113,8 @@ bool FileWriter::seek(std::uint64_t position) {
   if (s.failed || s.file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(position);
-  if (!SetFilePointerEx(s.file, to, nullptr, FILE_BEGIN)) return s.fail("cannot write in " + folder_words(s.folder), GetLastError());
+  if (!SetFilePointerEx(s.file, to, nullptr, FILE_BEGIN))
+    return s.fail("cannot write in " + folder_words(s.folder), GetLastError());
   return true;
 }
 

@@ -43,7 +43,9 @@ std::filesystem::path xdg_folder(const char* variable, const char* home, const c
 
 std::filesystem::path config_folder() { return xdg_folder(std::getenv("XDG_CONFIG_HOME"), home_folder(), ".config"); }
 
-std::filesystem::path state_folder() { return xdg_folder(std::getenv("XDG_STATE_HOME"), home_folder(), ".local/state"); }
+std::filesystem::path state_folder() {
+  return xdg_folder(std::getenv("XDG_STATE_HOME"), home_folder(), ".local/state");
+}
 
 std::filesystem::path executable_path() {
   std::error_code error;

@@ -23,7 +23,8 @@ constexpr std::uint64_t kWaitKeyMs = 250;  // the automatic player's pause on a 
 
 class HeadlessHost final : public PcHost {
  public:
-  HeadlessHost(const HeadlessConfig& config, HeadlessResult& result) : config_(config), result_(result), keys_(config.keys) {}
+  HeadlessHost(const HeadlessConfig& config, HeadlessResult& result)
+      : config_(config), result_(result), keys_(config.keys) {}
 
   void start() {
     for (std::size_t i = 0; i < config_.shot_times_ms.size(); ++i) {
@@ -33,7 +34,8 @@ class HeadlessHost final : public PcHost {
     if (!config_.shot_observer) result_.shots.resize(config_.shot_times_ms.size());
     for (std::size_t i = 0; i < result_.shots.size(); ++i) result_.shots[i].ms = config_.shot_times_ms[i];
     if (config_.until_ms) until_ = pc_time_at_ms(*config_.until_ms);
-    if (config_.realtime) pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), Pacer::Clock::duration{}, Pacer::thread_sleep());
+    if (config_.realtime)
+      pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), Pacer::Clock::duration{}, Pacer::thread_sleep());
   }
 
   EmuTime on_time(EmuTime now) override {

@@ -35,9 +35,7 @@ void WindowControls::key(Action action) {
       video_.toggle_fullscreen();
       changed.fullscreen = video_.fullscreen();
       break;
-    case Action::kToggleMute:
-      changed.mute = !changed.mute;
-      break;
+    case Action::kToggleMute: changed.mute = !changed.mute; break;
     case Action::kVolumeDown:
     case Action::kVolumeUp: {
       int step = action == Action::kVolumeUp ? WindowSettings::kVolumeStep : -WindowSettings::kVolumeStep;
@@ -45,8 +43,7 @@ void WindowControls::key(Action action) {
       changed.mute = false;
       break;
     }
-    default:
-      return;
+    default: return;
   }
   change(changed);
   if (action != Action::kToggleFullscreen) show_volume();

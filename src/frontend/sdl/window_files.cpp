@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "frontend/file_writer.h"
+#include "frontend/picture_geometry.h"
 #include "frontend/png_image.h"
 #include "frontend/system.h"
 
@@ -23,9 +24,8 @@ std::string dated_base() {
 }
 
 void write_screenshot(const Picture& picture, std::uint64_t ms, const std::string& base) {
-  // 4:3 with whole factors: 320x200 five times across and six down, 640x200 five and twelve
-  int across = 5, down = picture.width == 320 ? 6 : 12;
-  Picture shot = scale_picture(picture, picture.width * across, picture.height * down);
+  ShotSize size = screenshot_size(picture.width, picture.height);
+  Picture shot = scale_picture(picture, size.width, size.height);
   std::string bytes, error;
   std::filesystem::path written;
   if (encode_png(shot, &bytes, &error) && write_dated_file("", base, ".png", bytes, &written, &error)) {

@@ -55,7 +55,8 @@ void keep_last_replay(const WindowSession& session) {
 int status_with_output(int status) {
   int error = running_host->output_error();
   if (error == 0) return status;
-  std::fprintf(stderr, "%s: the program's output could not be written: %s\n", running_session->name, std::strerror(error));
+  std::fprintf(stderr, "%s: the program's output could not be written: %s\n", running_session->name,
+               std::strerror(error));
   return status == 0 ? kOutputLostStatus : status;
 }
 
