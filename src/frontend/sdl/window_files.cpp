@@ -53,7 +53,8 @@ void WindowFiles::save_screenshot(const Picture& picture, std::uint64_t ms) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (jobs_.size() >= kMostWaiting) {
-      std::fprintf(stderr, "trelloquin: cannot save a screenshot: %zu are still being saved\n", jobs_.size());
+      std::fprintf(stderr, "trelloquin: cannot save a screenshot: %s are still being saved\n",
+                   std::to_string(jobs_.size()).c_str());
       return;
     }
   }
