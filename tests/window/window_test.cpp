@@ -738,6 +738,61 @@ TEST_F(WindowTest, AGameInTheWindowReplaysExactlyOnTheHeadlessMachine) {
   expect_headless_replay_matches(last_replay());
 }
 
+// F6 saves the session so far as a video beside the screenshots, made in the background by
+// trelloquin-video and named on stderr when it is done; the game plays on, never sees the
+// key and does not record it. Without trelloquin-video, F6 says so in one line.
+TEST_F(WindowTest, F6SavesTheSessionSoFarAsAVideo) {
+#ifndef TRELLOQUIN_VIDEO_MAKER
+  GTEST_SKIP() << "trelloquin-video is not built";
+#else
+  if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  std::this_thread::sleep_for(1500ms);
+  key("F6");
+  const std::string saved = "trelloquin: video saved as ";
+  std::string err;
+  for (auto give_up = std::chrono::steady_clock::now() + 4 * kPatience;
+       err.find(saved) == std::string::npos && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(200ms);
+    err = slurp(dir_ / "stderr");
+  }
+  std::size_t at = err.find(saved);
+  ASSERT_NE(at, std::string::npos) << err;
+  std::string name = err.substr(at + saved.size(), err.find('\n', at) - at - saved.size());
+  EXPECT_EQ(name.rfind("trelloquin-", 0), 0u) << name;
+  EXPECT_EQ(fs::path(name).extension(), ".mp4");
+  ASSERT_TRUE(fs::exists(dir_ / name)) << name;
+  // the session so far: some seconds of video, and its sound
+  std::string probe = x_command(display_, "ffprobe -v error -show_entries stream=codec_name:format=duration -of csv=p=0 " +
+                                              (dir_ / name).string());
+  EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("aac"), std::string::npos) << probe;
+  EXPECT_GT(std::atof(probe.substr(probe.rfind("\n", probe.size() - 2) + 1).c_str()), 2.0) << probe;
+  EXPECT_TRUE(game_.pid > 0 && waitpid(game_.pid, nullptr, WNOHANG) == 0) << "F6 must not reach the program";
+  leave_from_the_title();
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(parse_replay(slurp(last_replay()), replay, &error)) << error;
+  for (const ScriptedKey& recorded : replay.keys) EXPECT_NE(recorded.key.scan, 0x40) << "F6 recorded";
+
+  // a game whose folder has no trelloquin-video beside it, and none on PATH
+  fs::path alone = dir_ / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(TRELLOQUIN_WINDOW, alone / "trelloquin");
+  start_game({"PATH=/nonexistent"}, {(alone / "trelloquin").string()});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("F6");
+  const std::string missing = "trelloquin: cannot save a video: trelloquin-video is not installed\n";
+  for (auto give_up = std::chrono::steady_clock::now() + kPatience;
+       slurp(dir_ / "stderr").find(missing) == std::string::npos && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_NE(slurp(dir_ / "stderr").find(missing), std::string::npos) << slurp(dir_ / "stderr");
+  leave_from_the_title();
+#endif
+}
+
 // A pad plays as the keyboard does: Start is Space, the shoulders and face buttons shoot
 // into the boxes, Back is Esc. It may be unplugged and plugged in again at any time; its
 // buttons are recorded as the keys they give, and the replay plays exactly.
