@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/file_writer.h"
 #include "frontend/headless/headless.h"
 #include "frontend/png_image.h"
 #include "frontend/replay.h"
@@ -1312,6 +1313,41 @@ TEST_F(WindowTest, FilesFollowTheUmaskAndKeepThePlayersPermissions) {
     EXPECT_EQ(mode_of(named_after("replay saved as ")), c.new_files);
     window_.clear();
   }
+}
+
+// A game killed a moment after F12, again and again: every screenshot it left is whole, what
+// else it left is one of its temporary files, and the next game removes those once they are
+// a few minutes old.
+TEST_F(WindowTest, AGameKilledWhileItSavesLeavesNoHalfFile) {
+  // killed from before the picture is made to after it is kept (which takes a while on a busy
+  // machine)
+  for (int delay_ms : {50, 250, 450, 700, 1000, 1500}) {
+    start_game();
+    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+    key("F12");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    game_.kill_now();
+    window_.clear();
+  }
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("trelloquin-", 0) == 0) {
+      Picture png;
+      std::string error;
+      EXPECT_TRUE(read_png(entry.path(), png, &error)) << name << ": " << error;
+      EXPECT_EQ(png.width * 3, png.height * 4) << name;
+    } else if (name[0] == '.') {
+      EXPECT_TRUE(is_temporary_name(name)) << name;
+      timespec times[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+      utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+      left.push_back(entry.path());
+    }
+  }
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  leave_from_the_title();
+  for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
 }
 
 }  // namespace
