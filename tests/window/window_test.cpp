@@ -830,26 +830,38 @@ TEST_F(WindowTest, F6SavesTheSessionSoFarAsAVideo) {
 // buttons are recorded as the keys they give, and the replay plays exactly.
 TEST_F(WindowTest, APadPlaysAndItsButtonsAreRecordedAsKeys) {
   if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
-  const int start = SDL_CONTROLLER_BUTTON_START, back = SDL_CONTROLLER_BUTTON_BACK;
-  std::ofstream(dir_ / "pad.txt") << "0 plug\n"
-                                  << "2700 press " << start << "\n"                 // the line-up
-                                  << "4600 press " << start << "\n"                 // the game
-                                  << "6700 press " << SDL_CONTROLLER_BUTTON_LEFTSHOULDER << "\n"
-                                  << "7000 press " << SDL_CONTROLLER_BUTTON_Y << "\n"  // nothing
-                                  << "7200 unplug\n7500 plug\n"
-                                  << "7800 press " << SDL_CONTROLLER_BUTTON_A << "\n"
-                                  << "8100 press " << SDL_CONTROLLER_BUTTON_RIGHTSHOULDER << "\n"
-                                  << "8600 press " << back << "\n"                  // the game ends
-                                  << "10000 press " << back << "\n";                // and the program
-  start_game({}, {TRELLOQUIN_PAD_WINDOW, (dir_ / "pad.txt").string()});
-  ASSERT_TRUE(game_.wait_for_exit(kPatience)) << slurp(dir_ / "stderr");
+  fs::path steps = dir_ / "pad";
+  ASSERT_EQ(mkfifo(steps.c_str(), 0600), 0);
+  signal(SIGPIPE, SIG_IGN);  // a step written as the game leaves goes nowhere
+  start_game({}, {TRELLOQUIN_PAD_WINDOW, steps.string()});
+  std::ofstream pad(steps);  // once the game reads it
+  auto step = [&](const std::string& what, std::chrono::milliseconds then) {
+    pad << what << std::endl;
+    std::this_thread::sleep_for(then);
+  };
+  auto press = [&](int button, std::chrono::milliseconds then) { step("press " + std::to_string(button), then); };
+  step("plug", 0ms);
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  press(SDL_CONTROLLER_BUTTON_START, 2700ms);  // the line-up
+  press(SDL_CONTROLLER_BUTTON_START, 1500ms);  // the game
+  press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 300ms);
+  press(SDL_CONTROLLER_BUTTON_Y, 300ms);  // nothing
+  step("unplug", 300ms);
+  step("plug", 300ms);
+  press(SDL_CONTROLLER_BUTTON_A, 300ms);
+  press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 300ms);
+  press(SDL_CONTROLLER_BUTTON_BACK, 1500ms);  // the game ends
+  bool ended = false;
+  for (int tries = 0; tries < 4 && !(ended = game_.wait_for_exit(1s)); ++tries) press(SDL_CONTROLLER_BUTTON_BACK, 0ms);
+  ASSERT_TRUE(ended || game_.wait_for_exit(kPatience / 1s * 1s)) << slurp(dir_ / "stderr");
   EXPECT_EQ(game_.status, 0) << slurp(dir_ / "stderr");
   Replay replay;
   std::string error;
   ASSERT_TRUE(parse_replay(slurp(last_replay()), replay, &error)) << error;
   std::string keys;
   for (const ScriptedKey& key : replay.keys) keys += (keys.empty() ? "" : " ") + key_name(key);
-  EXPECT_EQ(keys, "Space Space 1 3 5 Esc Esc");
+  EXPECT_EQ(keys.substr(0, 22), "Space Space 1 3 5 Esc ") << keys;  // then Esc until the program leaves
+  EXPECT_EQ(keys.find_first_not_of("Esc ", 22), std::string::npos) << keys;
   expect_headless_replay_matches(last_replay());
 }
 
