@@ -7,10 +7,11 @@ usage: bench_window.py PATH/TO/trelloquin [PICTURE_DIR] [RUNS]
 Each run starts the game (SDL's file audio driver, TRELLOQUIN_TRACE on, settings in a
 scratch folder), waits 3 s for the title, measures the process's CPU share (all threads,
 from /proc) for 3 s, types Space through XTest and times until the window's pixels change
-(title to line-up), types Space again, waits 1.5 s into the game, measures the CPU share in
+(title to line-up; in every other run right after three F12s, whose screenshots must not hold
+up the key), types Space again, waits 1.5 s into the game, measures the CPU share in
 play for 3 s, and leaves with Esc. Printed, over all runs (default 10):
   - CPU at the title screen and in play, % of one core
-  - key to changed pixels, ms
+  - key to changed pixels, ms, alone and right after three F12s
   - speaker change to its first sample handed to the audio device, ms (from the trace; the
     device's own output buffer comes on top)
   - pacing error: how far emulated time runs fast or slow against real time, fitted over
@@ -139,8 +140,9 @@ def summary(values):
             f"p99 {percentile(values, 99):.1f}  max {max(values):.1f}  (n={len(values)})")
 
 
-def run_once(binary, work, env, d, title_wait):
-    """One run; returns (cpu at the title, key to pixels, cpu in play, trace lines)."""
+def run_once(binary, work, env, d, title_wait, screenshots):
+    """One run; returns (cpu at the title, key to pixels, cpu in play, trace lines). With
+    `screenshots`, three F12s go just before the key."""
     trace_path = os.path.join(work, "trace")
     env = dict(env, TRELLOQUIN_TRACE=trace_path, SDL_DISKAUDIOFILE=os.path.join(work, "audio.raw"))
     game = subprocess.Popen([binary], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -156,6 +158,8 @@ def run_once(binary, work, env, d, title_wait):
         time.sleep(3.0)  # the start-up's calibration, then the title
         title = cpu_share(game.pid, 3.0)
         time.sleep(title_wait)
+        for _ in range(3 if screenshots else 0):
+            press(d, "F12")
         latency = key_to_pixels(d, w, "space")
         time.sleep(2.5)  # the line-up fades in
         press(d, "space")
@@ -198,14 +202,14 @@ def main():
     env = dict(os.environ, DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
                XDG_CONFIG_HOME=os.path.join(work, "config"))
     env.pop("WAYLAND_DISPLAY", None)
-    titles, latencies, plays, sounds, late, presents, stalls, paced = [], [], [], [], [], [], 0, None
+    titles, latencies, after_shots, plays, sounds, late, presents, stalls, paced = [], [], [], [], [], [], [], 0, None
     try:
         d = connect(env["DISPLAY"])
         for run in range(runs):
             # the first run waits longer at the title, where the pacing is measured
-            title, latency, play, trace = run_once(binary, work, env, d, 7.0 if run == 0 else 0.0)
+            title, latency, play, trace = run_once(binary, work, env, d, 7.0 if run == 0 else 0.0, run % 2 == 1)
             titles.append(title)
-            latencies.append(latency)
+            (after_shots if run % 2 == 1 else latencies).append(latency)
             plays.append(play)
             sounds += [(int(p[2]) - int(p[1])) / 1000 for p in trace if p[0] == "sound"]
             late += [(int(p[1]) - int(p[2])) / 1000 for p in trace if p[0] == "speaker"]
@@ -226,6 +230,7 @@ def main():
     print(f"CPU at the title, % of a core:     {summary(titles)}")
     print(f"CPU in play, % of a core:          {summary(plays)}")
     print(f"key to changed pixels, ms:         {summary(latencies)}")
+    print(f"  right after three F12s, ms:      {summary(after_shots)}")
     print(f"speaker change to its first sample handed to the device, ms: {summary(sounds)}")
     print(f"  the program reaching the change after it was due, ms:       {summary(late)}")
     print(f"handing a frame to the display, ms: {summary(presents)}")

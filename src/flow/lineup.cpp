@@ -37,8 +37,7 @@ void show_lineup() {
   blank[1] = sprite_slot(0)[1];
   draw_text(72, 191, 2, "Press any key to begin");
   int key;
-  while ((key = poll_key()) == 0) {
-  }
+  while ((key = poll_key()) == 0) {}
   if (key == 27) quit_program();
   fade_out(2);
   Palette saved;

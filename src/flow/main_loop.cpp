@@ -48,8 +48,7 @@ void clear_program_globals() {
     set_text_mode();
     clear_screen();
     speaker_off();
-    while (poll_key() != 0) {
-    }
+    while (poll_key() != 0) {}
     show_title();
     if (score > high_score) high_score = score;
     int key;

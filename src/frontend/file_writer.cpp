@@ -6,11 +6,8 @@
 
 namespace trelloquin {
 
-std::string dated_name(std::string_view stem, const std::tm& when, int number, std::string_view extension) {
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when);
-  std::string name(stem);
-  name.append("-").append(stamp);
+std::string dated_name(std::string_view base, int number, std::string_view extension) {
+  std::string name(base);
   if (number > 1) name.append("-").append(std::to_string(number));
   return name.append(extension);
 }
@@ -22,11 +19,10 @@ bool write_file_replacing(const std::filesystem::path& path, std::string_view by
   return false;
 }
 
-bool write_dated_file(const std::filesystem::path& folder, std::string_view stem, const std::tm& when,
-                      std::string_view extension, std::string_view bytes, std::filesystem::path* written,
-                      std::string* error) {
+bool write_dated_file(const std::filesystem::path& folder, std::string_view base, std::string_view extension,
+                      std::string_view bytes, std::filesystem::path* written, std::string* error) {
   FileWriter file(folder);
-  if (file.write(bytes) && file.keep_dated(stem, when, extension)) {
+  if (file.write(bytes) && file.keep_dated(base, extension)) {
     if (written != nullptr) *written = file.path();
     return true;
   }

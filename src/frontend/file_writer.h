@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,9 +41,10 @@ class FileWriter {
   // replaces anything and fails when the name is taken.
   enum class Existing { kReplace, kNew };
   bool keep(std::string_view name, Existing existing);
-  // Flushes the file and gives it the first free one of dated_name(stem, when, 1, ext),
-  // dated_name(stem, when, 2, ext), ...
-  bool keep_dated(std::string_view stem, const std::tm& when, std::string_view extension);
+  // Flushes the file and gives it the first free one of dated_name(base, 1, extension),
+  // dated_name(base, 2, extension), ...: two games saving in the same second each get a
+  // name of their own.
+  bool keep_dated(std::string_view base, std::string_view extension);
   // The file's path once kept: the folder and the name it really has.
   const std::filesystem::path& path() const;
 
@@ -53,17 +53,17 @@ class FileWriter {
   std::unique_ptr<State> state_;
 };
 
-// `stem`-YYYYMMDD-HHMMSS`extension`, with -N before the extension from 2 on.
-std::string dated_name(std::string_view stem, const std::tm& when, int number, std::string_view extension);
+// `base` (a name with its date, "trelloquin-YYYYMMDD-HHMMSS") and `extension`, with -N
+// between them from 2 on.
+std::string dated_name(std::string_view base, int number, std::string_view extension);
 
 // Writes `bytes` as the file at `path`, replacing what is there (see FileWriter::keep). On
 // failure returns false and says why in *error.
 bool write_file_replacing(const std::filesystem::path& path, std::string_view bytes, std::string* error);
 // Writes `bytes` as a new dated file in `folder` (see FileWriter::keep_dated); *written gets
 // the path of the file written.
-bool write_dated_file(const std::filesystem::path& folder, std::string_view stem, const std::tm& when,
-                      std::string_view extension, std::string_view bytes, std::filesystem::path* written,
-                      std::string* error);
+bool write_dated_file(const std::filesystem::path& folder, std::string_view base, std::string_view extension,
+                      std::string_view bytes, std::filesystem::path* written, std::string* error);
 
 // Whether `name` is one of this game's temporary files (of this version or an older one).
 bool is_temporary_name(std::string_view name);

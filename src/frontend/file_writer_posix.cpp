@@ -1,6 +1,6 @@
-// FileWriter on POSIX (what every system shares is in file_writer.cpp): the folder held open, the temporary file made with O_EXCL (which
-// never follows a link), fsync, then rename (replacing) or renameat2 with RENAME_NOREPLACE,
-// else link and unlink (claiming).
+// FileWriter on POSIX (what every system shares is in file_writer.cpp): the folder held open, the temporary file made
+// with O_EXCL (which never follows a link), fsync, then rename (replacing) or renameat2 with RENAME_NOREPLACE, else
+// link and unlink (claiming).
 #include "frontend/file_writer.h"
 
 #include <dirent.h>
@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <random>
 
@@ -118,7 +119,8 @@ bool FileWriter::write(std::string_view bytes) {
 bool FileWriter::seek(std::uint64_t position) {
   State& s = *state_;
   if (s.failed || s.fd < 0) return false;
-  if (lseek(s.fd, static_cast<off_t>(position), SEEK_SET) < 0) return s.fail("cannot write in " + folder_words(s.folder), errno);
+  if (lseek(s.fd, static_cast<off_t>(position), SEEK_SET) < 0)
+    return s.fail("cannot write in " + folder_words(s.folder), errno);
   return true;
 }
 
@@ -169,9 +171,9 @@ bool FileWriter::keep(std::string_view name, Existing existing) {
   return true;
 }
 
-bool FileWriter::keep_dated(std::string_view stem, const std::tm& when, std::string_view extension) {
+bool FileWriter::keep_dated(std::string_view base, std::string_view extension) {
   for (int number = 1; number <= kMostDatedNames; ++number) {
-    if (keep(dated_name(stem, when, number, extension), Existing::kNew)) return true;
+    if (keep(dated_name(base, number, extension), Existing::kNew)) return true;
     if (state_->failed || state_->error_number != EEXIST) return false;
   }
   return false;

@@ -113,7 +113,8 @@ bool FileWriter::seek(std::uint64_t position) {
   if (s.failed || s.file == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER to{};
   to.QuadPart = static_cast<LONGLONG>(position);
-  if (!SetFilePointerEx(s.file, to, nullptr, FILE_BEGIN)) return s.fail("cannot write in " + folder_words(s.folder), GetLastError());
+  if (!SetFilePointerEx(s.file, to, nullptr, FILE_BEGIN))
+    return s.fail("cannot write in " + folder_words(s.folder), GetLastError());
   return true;
 }
 
@@ -147,9 +148,9 @@ bool FileWriter::keep(std::string_view name, Existing existing) {
   return true;
 }
 
-bool FileWriter::keep_dated(std::string_view stem, const std::tm& when, std::string_view extension) {
+bool FileWriter::keep_dated(std::string_view base, std::string_view extension) {
   for (int number = 1; number <= kMostDatedNames; ++number) {
-    if (keep(dated_name(stem, when, number, extension), Existing::kNew)) return true;
+    if (keep(dated_name(base, number, extension), Existing::kNew)) return true;
     if (state_->failed || !state_->name_taken) return false;
   }
   return false;

@@ -14,6 +14,8 @@
 namespace trelloquin {
 
 // A key by its position on a PC keyboard; kOther for the keys that only type text.
+// A row of keys a line, as the formatter would not lay them out:
+// clang-format off
 enum class KeyId : std::uint8_t {
   kOther,
   kDigit0, kDigit1, kDigit2, kDigit3, kDigit4, kDigit5, kDigit6, kDigit7, kDigit8, kDigit9,
@@ -22,6 +24,7 @@ enum class KeyId : std::uint8_t {
   kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
 };
+// clang-format on
 
 // The modifiers and the key's repeat as the host reports them.
 struct KeyModifiers {

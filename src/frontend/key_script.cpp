@@ -14,6 +14,8 @@ struct KeyName {
   KeyStroke key;
 };
 
+// Three names a line, as the formatter would not lay them out:
+// clang-format off
 constexpr KeyName kKeyNames[] = {
     {"Esc", {27, scan::kEsc}},          {"Enter", {13, scan::kEnter}},       {"Space", {' ', scan::kSpace}},
     {"Tab", {9, scan::kTab}},           {"Backspace", {8, scan::kBackspace}}, {"Up", {0, scan::kUp}},
@@ -24,6 +26,7 @@ constexpr KeyName kKeyNames[] = {
     {"Ctrl+Right", {0, scan::kCtrlRight}}, {"F11", {0, scan::kF11}},          {"F12", {0, scan::kF12}},
     {"Hash", {'#', 0}},                 {"Other", {0, 0}},
 };
+// clang-format on
 constexpr std::string_view kLeave = "Leave";
 
 bool same_name(std::string_view a, std::string_view b) {

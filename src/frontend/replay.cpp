@@ -173,11 +173,12 @@ bool parse_replay(std::string_view text, Replay& replay, std::string* error) {
     ++number;
     if (number == 1) {
       line = trimmed(line);
-      if (line.substr(0, kMagic.size()) != kMagic) return fail("not a Trelloquin replay (it must begin 'trelloquin replay 1')");
+      if (line.substr(0, kMagic.size()) != kMagic)
+        return fail("not a Trelloquin replay (it must begin 'trelloquin replay 1')");
       std::uint64_t version = 0;
       if (!whole_number(line.substr(kMagic.size()), 9, 999'999'999, version) || version != kReplayVersion) {
-        return fail("replay format version " + quoted_text(line.substr(kMagic.size())) + " is not known (this build reads " +
-                    std::to_string(kReplayVersion) + ")");
+        return fail("replay format version " + quoted_text(line.substr(kMagic.size())) +
+                    " is not known (this build reads " + std::to_string(kReplayVersion) + ")");
       }
       continue;
     }

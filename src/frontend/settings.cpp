@@ -18,7 +18,8 @@ constexpr std::size_t kProblemsInALine = 3;  // named in the line on stderr
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -79,7 +80,8 @@ class Reader {
                 std::to_string(WindowSettings::kMaxSide));
       }
     } else if (key == "volume") {
-      if (!parse_whole(value, 0, 100, s.volume)) problem("volume is " + quoted(value) + ", not a whole number from 0 to 100");
+      if (!parse_whole(value, 0, 100, s.volume))
+        problem("volume is " + quoted(value) + ", not a whole number from 0 to 100");
     } else {
       problem("unknown setting " + quoted(name));
     }
@@ -111,7 +113,8 @@ std::string without_long_lines(const std::string& text, Reader& reader) {
     if (line == 1 && content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
     if (content.ends_with('\r')) content.remove_suffix(1);
     if (content.size() > kMaxSettingsLine) {
-      reader.problem("line " + std::to_string(line) + " is longer than " + std::to_string(kMaxSettingsLine) + " characters");
+      reader.problem("line " + std::to_string(line) + " is longer than " + std::to_string(kMaxSettingsLine) +
+                     " characters");
     } else {
       kept.append(text, start, end - start);
     }
@@ -155,6 +158,11 @@ std::string format_settings(const WindowSettings& s) {
   text += "mute = " + std::string(yes_no(s.mute)) + "\n";
   text += "pause_when_minimised = " + std::string(yes_no(s.pause_when_minimised)) + "\n";
   return text;
+}
+
+void fit_window_size(WindowSettings& s) {
+  s.width = std::clamp(s.width, WindowSettings::kMinWidth, WindowSettings::kMaxSide);
+  s.height = std::clamp(s.height, WindowSettings::kMinHeight, WindowSettings::kMaxSide);
 }
 
 float volume_gain(int volume) {

@@ -43,6 +43,10 @@ SettingsRead parse_settings(std::string_view text);
 // The text of a settings file that holds `settings`; parse_settings reads it back unchanged.
 std::string format_settings(const WindowSettings& settings);
 
+// The window's size as the settings file can hold it: each side within the sizes
+// parse_settings reads (a window manager may make a window any size).
+void fit_window_size(WindowSettings& settings);
+
 // The speaker's gain for a volume of 0-100: 1 at the default volume, growing with the square
 // of the volume (as loudness is heard), 0 for 0.
 float volume_gain(int volume);

@@ -19,8 +19,9 @@ std::filesystem::path state_folder();
 // This executable's own path; empty when the system does not say.
 std::filesystem::path executable_path();
 
-// Stop requests: from now on an interrupt or a termination signal (Ctrl+C, kill) asks the
-// session to end, the player leaving with the farewell, instead of ending the process.
+// Stop requests: from now on an interrupt, a termination signal or a hang-up (Ctrl+C, kill,
+// the terminal closed) asks the session to end, the player leaving with the farewell,
+// instead of ending the process; and a write to a closed pipe fails instead of ending it.
 void catch_stop_requests();
 // Asks the session to end, from any thread (the window closed, the display lost, ...).
 void request_stop();

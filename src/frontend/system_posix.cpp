@@ -43,7 +43,9 @@ std::filesystem::path xdg_folder(const char* variable, const char* home, const c
 
 std::filesystem::path config_folder() { return xdg_folder(std::getenv("XDG_CONFIG_HOME"), home_folder(), ".config"); }
 
-std::filesystem::path state_folder() { return xdg_folder(std::getenv("XDG_STATE_HOME"), home_folder(), ".local/state"); }
+std::filesystem::path state_folder() {
+  return xdg_folder(std::getenv("XDG_STATE_HOME"), home_folder(), ".local/state");
+}
 
 std::filesystem::path executable_path() {
   std::error_code error;
@@ -57,6 +59,13 @@ void catch_stop_requests() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);  // the terminal closed: the player has gone
+  // a closed pipe or socket makes a write fail, which the writer hears of, instead of
+  // ending the process (the session's settings and replay unsaved)
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void request_stop() { stop_asked.store(true); }

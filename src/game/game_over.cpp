@@ -28,7 +28,7 @@ struct CreditPage {
 };
 
 constexpr CreditPage kCreditPages[6] = {
-    {{0, 4}, {90, 150}, "Tobias Venmark"}, {{1, 7}, {90, 150}, "Nils Orvan"},
+    {{0, 4}, {90, 150}, "Tobias Venmark"},  {{1, 7}, {90, 150}, "Nils Orvan"},
     {{2, -1}, {120, 0}, "Rosalind Faveux"}, {{3, -1}, {120, 0}, "Garth Orvan"},
     {{5, -1}, {120, 0}, "Ulf Pettigrove"},  {{6, -1}, {120, 0}, "Benedikt Halloc"},
 };
@@ -49,8 +49,7 @@ void game_over() {
   speaker_off();
   SpriteImage banner = near_pointer(kBannerScratchOffset);
   get_image(banner, 122, 94, 11, 75);
-  while (poll_key() != 0) {
-  }
+  while (poll_key() != 0) {}
   std::int16_t x = 123, y = 95, dx = 1, dy = 1;
   int key;
   // The banner bounces at 45 degrees and nothing erases it: it leaves a trail, as it always did.
@@ -70,8 +69,7 @@ void game_over() {
 void credits_pause() {
   draw_text(centred_x("Press any key to go on"), 190, 250, "Press any key to go on");
   fade_in(kCreditsSpeed);
-  while (poll_key() == 0) {
-  }
+  while (poll_key() == 0) {}
   fade_out(kCreditsSpeed);
   clear_screen();
 }

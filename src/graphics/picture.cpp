@@ -36,8 +36,8 @@ void load_mono_pixels(FileHandle file) {
     const std::uint8_t* pattern = patterns[row & 1];
     for (int column = 0; column < 80; ++column) {
       const std::uint8_t* four = pixels + column * 4;
-      bytes[column] =
-          static_cast<std::uint8_t>(pattern[four[0]] << 6 | pattern[four[1]] << 4 | pattern[four[2]] << 2 | pattern[four[3]]);
+      bytes[column] = static_cast<std::uint8_t>(pattern[four[0]] << 6 | pattern[four[1]] << 4 | pattern[four[2]] << 2 |
+                                                pattern[four[3]]);
     }
     poke_bytes(display.framebuffer_segment, display.row_table[row], bytes, sizeof bytes);
   }

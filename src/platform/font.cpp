@@ -10,6 +10,8 @@
 
 namespace trelloquin {
 
+// A glyph a block, its picture beside its rows, as the formatter would not lay it out:
+// clang-format off
 const std::uint8_t kRomFont[128][8] = {
     {   // 0 blank
         0b00000000,  // ........
@@ -1292,5 +1294,6 @@ const std::uint8_t kRomFont[128][8] = {
         0b00000000,  // ........
     },
 };
+// clang-format on
 
 }  // namespace trelloquin

@@ -87,7 +87,8 @@ void mark_all_rows() { m->all_rows_changed = ++m->generation; }
 // Stamps picture rows first, first + step, ... up to last as changed.
 void mark_rows(int first, int last, int step = 1) {
   ++m->generation;
-  for (int row = std::max(first, 0); row <= last && row < kPictureRows; row += step) m->row_changed[row] = m->generation;
+  for (int row = std::max(first, 0); row <= last && row < kPictureRows; row += step)
+    m->row_changed[row] = m->generation;
 }
 
 // Marks the rows that bytes [from, to) of a window's own offsets show, where a row is
@@ -118,7 +119,8 @@ void mark_memory(std::uint32_t address, std::uint32_t count) {
   std::uint32_t from = address > kB800Start ? address - kB800Start : 0, to = end - kB800Start;
   if (m->mode == 6) {  // even rows in the first bank, odd rows in the second
     mark_window(from, to, kMode6BankBytes, 80, 2, 0, 1);
-    if (to > kMode6Bank) mark_window(from > kMode6Bank ? from - kMode6Bank : 0, to - kMode6Bank, kMode6BankBytes, 80, 2, 1, 1);
+    if (to > kMode6Bank)
+      mark_window(from > kMode6Bank ? from - kMode6Bank : 0, to - kMode6Bank, kMode6BankBytes, 80, 2, 1, 1);
   } else {
     mark_window(from, to, kTextPageBytes, 160, 8, 0, 8);  // a text row is eight picture rows
   }
@@ -179,7 +181,6 @@ void load_default_dac() {
   m->pixel_mask = 0xFF;
 }
 
-bool text_mode(int mode) { return mode < 4 || mode == 7; }
 int columns_of(int mode) { return mode == 0x13 ? 40 : 80; }
 
 // Offset of framebuffer byte `column` on pixel row y of mode 6.
@@ -187,9 +188,7 @@ std::uint32_t mode6_offset(int y, int column) {
   return static_cast<std::uint32_t>((y & 1) * 8192 + (y >> 1) * 80 + column);
 }
 
-std::uint8_t* video(std::uint16_t segment, std::uint32_t offset) {
-  return &m->memory[linear(segment, 0) + offset];
-}
+std::uint8_t* video(std::uint16_t segment, std::uint32_t offset) { return &m->memory[linear(segment, 0) + offset]; }
 
 // Draws one character cell. In text mode a negative attribute keeps the cell's own.
 void put_cell(int row, int column, std::uint8_t ch, int attribute) {
@@ -264,7 +263,9 @@ void teletype(std::uint8_t ch) {
   switch (ch) {
     case '\r': m->cursor_column = 0; return;
     case '\n': next_row(); return;
-    case '\b': if (m->cursor_column > 0) --m->cursor_column; return;
+    case '\b':
+      if (m->cursor_column > 0) --m->cursor_column;
+      return;
     case '\a': return;
     default: put_cell(m->cursor_row, m->cursor_column, ch, -1); advance_cursor();
   }
@@ -436,12 +437,18 @@ void port_write(std::uint16_t port, std::uint8_t value) {
   switch (port) {
     case 0x42: timer_data(value); break;
     case 0x43: timer_control(value); break;
-    case 0x61: m->port61 = value; update_speaker(); break;
+    case 0x61:
+      m->port61 = value;
+      update_speaker();
+      break;
     case 0x3C6:
       if (m->pixel_mask != value) mark_all_rows();
       m->pixel_mask = value;
       break;
-    case 0x3C8: m->dac_index = value; m->dac_component = 0; break;
+    case 0x3C8:
+      m->dac_index = value;
+      m->dac_component = 0;
+      break;
     case 0x3C9: {
       std::uint8_t& component = m->dac[m->dac_index * 3 + m->dac_component];
       if (component != (value & 0x3F)) mark_all_rows();
@@ -612,8 +619,8 @@ int read_byte(FileHandle file) {
 
 std::size_t read_bytes(FileHandle file, std::uint8_t* bytes, std::size_t count) {
   if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr || m->at_end[file]) return 0;
-  auto read = static_cast<std::size_t>(m->files[file]->sgetn(reinterpret_cast<char*>(bytes),
-                                                            static_cast<std::streamsize>(count)));
+  auto read = static_cast<std::size_t>(
+      m->files[file]->sgetn(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count)));
   if (read < count) m->at_end[file] = true;
   return read;
 }

@@ -24,7 +24,7 @@ void put(Picture& out, int x, int y, const std::uint8_t rgb[3]) {
 void render_text(Picture& out, EmuTime now, int first, int last) {
   const std::uint8_t* cells = pc_memory(kColourTextSegment, 0);
   const std::uint8_t* font = pc_memory(kFontSegment, kFontOffset);
-  bool blink_on = (pc_milliseconds(now) / kCursorBlinkMs) % 2 == 0;
+  bool blink_on = cursor_blink_phase(now) == 0;
   for (int y = first; y <= last; ++y) {
     int row = y / 8, r = y % 8;
     for (int column = 0; column < 80; ++column) {

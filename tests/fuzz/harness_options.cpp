@@ -12,6 +12,7 @@
 #include "frontend/headless/options.h"
 #include "fuzz_support.h"
 #include "platform/pc.h"
+#include "trelloquin_version.h"
 
 namespace trelloquin::fuzz {
 
@@ -144,7 +145,10 @@ void check_harness_options(std::string_view input) {
       expect(!command.text.empty() && one_printable_line(command.text), "the refusal is not one printable line");
       return;
     case HarnessCommand::Action::kHelp:
-      expect(command.text.find("Usage: trelloquin-headless") != std::string::npos, "the help shows no usage");
+      // --help shows the usage, --version the one line that names the harness and its version
+      expect(command.text.find("Usage: trelloquin-headless") != std::string::npos ||
+                 command.text == "trelloquin-headless " TRELLOQUIN_VERSION "\n",
+             "the help shows neither the usage nor the version");
       return;
     case HarnessCommand::Action::kRun:
       break;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@
 #include "frontend/headless/headless.h"
 #include "frontend/png_image.h"
 #include "frontend/replay.h"
+#include "frontend/settings.h"
 
 namespace fs = std::filesystem;
 using namespace trelloquin;
@@ -245,7 +247,11 @@ class WindowTest : public ::testing::Test {
       env.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
     }
     window_.clear();
-    game_ = spawn(argv, env, dir_, dir_ / "stdout", dir_ / "stderr");
+    // A game that ended on a key's press can take its window away before the key tool
+    // releases the key; the X server would then repeat the key into the next game.
+    x_command(display_, "xdotool keyup Escape space");
+    fs::path out = stdout_to_.empty() ? dir_ / ("stdout" + output_suffix_) : stdout_to_;
+    game_ = spawn(argv, env, dir_, out, dir_ / ("stderr" + output_suffix_));
     auto give_up = std::chrono::steady_clock::now() + kPatience;
     while (window_.empty() && std::chrono::steady_clock::now() < give_up) {
       // only a window on screen (SDL may make and drop a hidden one while it sets up), and
@@ -361,11 +367,42 @@ class WindowTest : public ::testing::Test {
     }
   }
 
+  // Waits until the game's stderr holds `part`: a file's line comes a moment after the file
+  // has its name.
+  bool stderr_says(const std::string& part) {
+    auto give_up = std::chrono::steady_clock::now() + kPatience;
+    while (slurp(dir_ / "stderr").find(part) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+  // The lines on stderr of the last game started.
+  std::vector<std::string> stderr_lines() {
+    std::istringstream err(slurp(dir_ / ("stderr" + output_suffix_)));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    return lines;
+  }
+  // The file that a line on stderr names after `saying` (up to the next space).
+  fs::path named_after(const std::string& saying) {
+    for (const std::string& line : stderr_lines()) {
+      std::size_t at = line.find(saying);
+      if (at != std::string::npos) {
+        at += saying.size();
+        return dir_ / line.substr(at, line.find(' ', at) - at);  // dir_ / an absolute path is that path
+      }
+    }
+    return {};
+  }
+
   fs::path dir_;
   Child x_server_;
   Child game_;
   std::string display_;
   std::string window_;
+  fs::path stdout_to_;  // the game's stdout; dir_/stdout when empty
+  std::string output_suffix_;  // after the names of the files of the game's stdout and stderr
 };
 
 TEST_F(WindowTest, TitleScreenFillsAFourByThreeFrameAndKeepsItWhenResized) {
@@ -401,7 +438,7 @@ TEST_F(WindowTest, TitleScreenFillsAFourByThreeFrameAndKeepsItWhenResized) {
   ASSERT_TRUE(read_png(saved, png, &error)) << error;
   EXPECT_EQ(png.width * 3, png.height * 4);
   EXPECT_LT(worst_cell_difference(png, expected().title), 24);
-  EXPECT_NE(slurp(dir_ / "stderr").find(saved.filename().string()), std::string::npos);
+  EXPECT_TRUE(stderr_says(saved.filename().string())) << slurp(dir_ / "stderr");
   EXPECT_TRUE(game_.pid > 0 && waitpid(game_.pid, nullptr, WNOHANG) == 0) << "F12 must not reach the program";
 }
 
@@ -793,7 +830,7 @@ TEST_F(WindowTest, SavingAReplaySaysWhereOrWhyNot) {
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_FALSE(saved.empty());
-  EXPECT_NE(slurp(dir_ / "stderr").find("replay saved as " + saved.string()), std::string::npos) << slurp(dir_ / "stderr");
+  EXPECT_TRUE(stderr_says("replay saved as " + saved.string())) << slurp(dir_ / "stderr");
   leave_from_the_title();
 
   std::ofstream(dir_ / "not-a-folder") << "x";
@@ -919,6 +956,295 @@ TEST_F(WindowTest, VolumeAndMuteReachTheSound) {
   EXPECT_GT(loud, 0.025f);  // the default's peak, about 0.2, times 0.25
   EXPECT_LT(loud, 0.1f);
   EXPECT_LT(muted, 1e-4f) << "sound after F8";
+}
+
+// ---- the window's files and signals, as an attacker or a careless user meets them ----
+
+const char* const kFaketime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+
+// The clock stopped at 2026-12-13 12:00:00: every file a game dates is dated that second.
+std::vector<std::string> stopped_clock() {
+  return {std::string("LD_PRELOAD=") + kFaketime, "FAKETIME=2026-12-13 12:00:00", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+          "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
+// Links planted at the names the game writes, pointing outside, and a second game in the same
+// folders saving in the same second: no link's target changes, and each game names the file
+// it wrote, which holds its own picture or replay.
+TEST_F(WindowTest, PlantedLinksAndASecondGameInTheSameSecondTakeNothing) {
+  if (!fs::exists(kFaketime) || !fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no libfaketime or no pictures";
+  fs::path precious = dir_ / "elsewhere" / "precious";
+  fs::create_directories(precious.parent_path());
+  std::ofstream(precious) << "precious\n";
+  fs::path state = dir_ / "state" / "trelloquin", config = dir_ / "config" / "trelloquin";
+  fs::create_directories(state);
+  fs::create_directories(config);
+  const fs::path links[] = {dir_ / "trelloquin-20261213-120000.png", dir_ / ".trelloquin-20261213-120000.png.part",
+                            dir_ / ".trelloquin-20261213-120000-2.png.part", state / "trelloquin-20261213-120000.replay",
+                            state / "last.replay", config / "settings.ini"};
+  for (const fs::path& link : links) fs::create_symlink(precious, link);
+
+  start_game(stopped_clock());
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  Child first = game_;
+  std::string first_window = window_;
+  struct Ender {
+    Child& child;
+    ~Ender() { child.kill_now(); }
+  } ender{first};
+  output_suffix_ = "-second";
+  start_game(stopped_clock());  // over the first one, which stays at its title
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("space");  // the second game goes on to the line-up
+  std::this_thread::sleep_for(2500ms);
+  std::string second_window = window_;
+  for (const char* name : {"F12", "F7"}) {
+    for (const std::string& w : {first_window, second_window}) {
+      window_ = w;
+      key(name);
+    }
+  }
+  window_ = first_window;
+  key("F10");  // a setting to save
+  std::this_thread::sleep_for(1s);
+  for (const std::string& w : {first_window, second_window}) {
+    window_ = w;
+    key("Escape");
+  }
+  ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
+  ASSERT_TRUE(first.wait_for_exit(kPatience / 1s * 1s));
+
+  EXPECT_EQ(slurp(precious), "precious\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(precious.parent_path()), fs::directory_iterator{}), 1);
+  EXPECT_TRUE(fs::is_symlink(links[0]) && fs::is_symlink(links[3])) << "a dated name taken by a link is passed over";
+  for (const fs::path& replaced : {state / "last.replay", config / "settings.ini"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(replaced))) << replaced;
+  }
+  fs::path shots[2], replays[2];
+  for (int game = 0; game < 2; ++game) {
+    output_suffix_ = game == 0 ? "" : "-second";
+    shots[game] = named_after("screenshot saved as ");
+    replays[game] = named_after("replay saved as ");
+    ASSERT_FALSE(shots[game].empty() || replays[game].empty()) << slurp(dir_ / ("stderr" + output_suffix_));
+  }
+  EXPECT_NE(shots[0], shots[1]);
+  EXPECT_NE(replays[0], replays[1]);
+  Picture first_shot, second_shot;
+  std::string error;
+  ASSERT_TRUE(read_png(shots[0], first_shot, &error)) << error;
+  ASSERT_TRUE(read_png(shots[1], second_shot, &error)) << error;
+  EXPECT_LT(worst_cell_difference(first_shot, expected().title), 24) << "the first game's title";
+  EXPECT_GT(worst_cell_difference(second_shot, expected().title), 24) << "the second game's line-up";
+  Replay first_replay, second_replay;
+  ASSERT_TRUE(parse_replay(slurp(replays[0]), first_replay, &error)) << error;
+  ASSERT_TRUE(parse_replay(slurp(replays[1]), second_replay, &error)) << error;
+  EXPECT_TRUE(first_replay.keys.empty());
+  EXPECT_FALSE(second_replay.keys.empty()) << "the second game's Space";
+}
+
+// stdout a closed pipe or a full disk, or the terminal hanging up: the session ends as the
+// player leaving does, with its replay and a setting changed a moment before kept. Output
+// that could not be written is one line on stderr, and status 74.
+TEST_F(WindowTest, AClosedOutputOrAHangUpLosesNothing) {
+  int unread[2];
+  ASSERT_EQ(pipe(unread), 0);
+  close(unread[0]);  // a pipe nobody reads: `trelloquin | true`
+  struct Case {
+    const char* name;
+    fs::path stdout_to;
+    int signal;  // sent instead of Esc; 0 for none
+    int status;
+    const char* last_line;  // how stderr ends; null for no line
+  };
+  const Case cases[] = {
+      {"a closed pipe", "/dev/fd/" + std::to_string(unread[1]), 0, 74,
+       "trelloquin: the program's output could not be written: Broken pipe"},
+      {"a full disk", "/dev/full", 0, 74, "trelloquin: the program's output could not be written: No space left on device"},
+      {"a hang-up", "", SIGHUP, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_ / "config");
+    fs::remove_all(dir_ / "state");
+    stdout_to_ = c.stdout_to;
+    start_game();
+    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+    key("F10");  // volume 80, saved half a second later: the session ends before
+    if (c.signal != 0) {
+      ::kill(game_.pid, c.signal);
+    } else {
+      key("Escape");
+    }
+    ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
+    EXPECT_EQ(game_.status, c.status) << slurp(dir_ / "stderr");
+    std::vector<std::string> lines = stderr_lines();
+    if (c.last_line == nullptr) {
+      EXPECT_TRUE(lines.empty()) << slurp(dir_ / "stderr");
+      EXPECT_EQ(slurp(dir_ / "stdout"), expected().farewell_output);
+    } else {
+      ASSERT_EQ(lines.size(), 1u) << slurp(dir_ / "stderr");
+      EXPECT_EQ(lines.back(), c.last_line);
+    }
+    EXPECT_NE(slurp(settings_path()).find("volume = 80\n"), std::string::npos) << slurp(settings_path());
+    Replay replay;
+    std::string error;
+    EXPECT_TRUE(parse_replay(slurp(last_replay()), replay, &error)) << error;
+    window_.clear();
+  }
+  close(unread[1]);
+}
+
+// The settings folder full when a setting changes: one line on stderr, the game plays on, and
+// the setting is saved once there is room again, at the next change or at the end.
+TEST_F(WindowTest, ASettingThatCouldNotBeSavedIsSavedOnceThereIsRoom) {
+  fs::path config = dir_ / "config";
+  fs::create_directories(config);
+  std::string mount = "mount -t tmpfs -o size=64k tmpfs " + config.string() + " >/dev/null 2>&1";
+  if (geteuid() != 0 || std::system(mount.c_str()) != 0) GTEST_SKIP() << "no small file system can be mounted here";
+  struct Unmounter {
+    fs::path at;
+    ~Unmounter() { std::system(("umount " + at.string()).c_str()); }
+  } unmounter{config};
+  for (bool another_change : {true, false}) {
+    SCOPED_TRACE(another_change ? "saved at the next change" : "saved at the end");
+    fs::remove_all(config / "trelloquin");
+    fs::create_directories(config / "trelloquin");
+    {
+      std::ofstream filler(config / "filler", std::ios::binary);
+      std::string block(4096, 'f');
+      while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+      }
+    }
+    start_game();
+    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+    key("F10");  // volume 80: no room for it
+    bool said = false;
+    for (auto give_up = std::chrono::steady_clock::now() + kPatience; !said && std::chrono::steady_clock::now() < give_up;) {
+      said = slurp(dir_ / "stderr").find("trelloquin: cannot save the settings: ") != std::string::npos;
+      std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(said) << slurp(dir_ / "stderr");
+    EXPECT_NE(slurp(dir_ / "stderr").find("No space left on device"), std::string::npos) << slurp(dir_ / "stderr");
+    fs::remove(config / "filler");
+    if (another_change) {
+      key("F10");
+      EXPECT_TRUE(settings_say("volume = 90")) << slurp(dir_ / "stderr");
+    }
+    leave_from_the_title();
+    EXPECT_TRUE(settings_say(another_change ? "volume = 90" : "volume = 80")) << slurp(dir_ / "stderr");
+    EXPECT_EQ(stderr_lines().size(), 1u) << slurp(dir_ / "stderr");
+    window_.clear();
+  }
+}
+
+// A window made smaller or larger than the game ever makes it (by something that ignores its
+// size hints): the settings keep a size the game reads back; a window larger than any display
+// is asked back to the desktop's size, and the picture comes back.
+TEST_F(WindowTest, AWindowResizedPastTheLimitsSavesASizeItReads) {
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  x_command(display_, "xdotool windowsize " + window_ + " 100 50");
+  EXPECT_TRUE(settings_say("width = 320") && settings_say("height = 240")) << slurp(settings_path());
+  x_command(display_, "xdotool windowsize " + window_ + " 20000 20000");
+  EXPECT_TRUE(settings_say("width = 1280") && settings_say("height = 1024")) << slurp(settings_path());
+  std::string geometry = x_command(display_, "xdotool getwindowgeometry " + window_);
+  EXPECT_NE(geometry.find("1280x1024"), std::string::npos) << geometry;
+  x_command(display_, "xdotool windowmove " + window_ + " 0 0");  // all of it on the screen
+  EXPECT_LT(wait_for_title(0, 32, 1280, 960), 24);
+  leave_from_the_title();
+  SettingsRead read = load_settings(settings_path());
+  EXPECT_TRUE(read.problems.empty()) << read.problems.front();
+  EXPECT_EQ(read.settings.width, 1280);
+}
+
+// What a game killed while it wrote left behind is removed at the next start, in every folder
+// the game writes to, once it is a few minutes old; nothing else is.
+TEST_F(WindowTest, StaleTemporaryFilesAreRemovedAtStart) {
+  fs::path precious = dir_ / "precious";
+  std::ofstream(precious) << "precious\n";
+  const fs::path folders[] = {dir_, dir_ / "state" / "trelloquin", dir_ / "config" / "trelloquin"};
+  struct Plant {
+    const char* name;
+    bool old;
+    bool link;
+    bool removed;
+  };
+  const Plant plants[] = {
+      {".trelloquin-Ab3dE6gH9j.part", true, false, true},     {".settings.ini.a1B2c3", true, false, true},
+      {".last.replay.Zz09yY", true, false, true},             {".trelloquin-20261213-115959.png.part", true, false, true},
+      {".trelloquin-Ab3dE6gH9k.part", false, false, false},   {".trelloquin-Ab3dE6gH9l.part", true, true, false},
+      {"trelloquin-20261213-115959.png", true, false, false},
+  };
+  for (const fs::path& folder : folders) {
+    fs::create_directories(folder);
+    for (const Plant& p : plants) {
+      fs::path path = folder / p.name;
+      if (p.link) {
+        fs::create_symlink(precious, path);
+      } else {
+        std::ofstream(path) << "x";
+      }
+      if (p.old) {
+        timespec times[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+      }
+    }
+  }
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  leave_from_the_title();
+  for (const fs::path& folder : folders) {
+    for (const Plant& p : plants) EXPECT_EQ(fs::exists(fs::symlink_status(folder / p.name)), !p.removed) << folder / p.name;
+  }
+  EXPECT_EQ(slurp(precious), "precious\n");
+}
+
+// New files follow the umask; a settings file or last replay that the player made private
+// stays so when the game writes it anew.
+TEST_F(WindowTest, FilesFollowTheUmaskAndKeepThePlayersPermissions) {
+  struct Case {
+    mode_t umask_value;
+    int settings_before, replay_before;  // -1: none
+    mode_t settings_after, replay_after, new_files;
+  };
+  const Case cases[] = {{077, -1, -1, 0600, 0600, 0600}, {022, 0600, 0640, 0600, 0640, 0644}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("umask " + std::to_string(c.umask_value));
+    fs::remove_all(dir_ / "config");
+    fs::remove_all(dir_ / "state");
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().extension() == ".png") fs::remove(entry.path());
+    }
+    if (c.settings_before >= 0) {
+      write_settings("volume = 30\n");
+      fs::permissions(settings_path(), static_cast<fs::perms>(c.settings_before));
+    }
+    if (c.replay_before >= 0) {
+      fs::create_directories(last_replay().parent_path());
+      std::ofstream(last_replay()) << "old";
+      fs::permissions(last_replay(), static_cast<fs::perms>(c.replay_before));
+    }
+    mode_t old_umask = umask(c.umask_value);
+    start_game();
+    umask(old_umask);
+    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+    key("F10");
+    key("F12");
+    key("F7");
+    std::this_thread::sleep_for(1s);
+    leave_from_the_title();
+    EXPECT_EQ(mode_of(settings_path()), c.settings_after);
+    EXPECT_EQ(mode_of(last_replay()), c.replay_after);
+    EXPECT_EQ(mode_of(named_after("screenshot saved as ")), c.new_files);
+    EXPECT_EQ(mode_of(named_after("replay saved as ")), c.new_files);
+    window_.clear();
+  }
 }
 
 }  // namespace

@@ -23,17 +23,19 @@ constexpr std::uint64_t kWaitKeyMs = 250;  // the automatic player's pause on a 
 
 class HeadlessHost final : public PcHost {
  public:
-  HeadlessHost(const HeadlessConfig& config, HeadlessResult& result) : config_(config), result_(result), keys_(config.keys) {}
+  HeadlessHost(const HeadlessConfig& config, HeadlessResult& result)
+      : config_(config), result_(result), keys_(config.keys) {}
 
   void start() {
     for (std::size_t i = 0; i < config_.shot_times_ms.size(); ++i) {
       shot_order_.push_back({pc_time_at_ms(config_.shot_times_ms[i]), i});
     }
     std::stable_sort(shot_order_.begin(), shot_order_.end());
-    result_.shots.resize(config_.shot_times_ms.size());
+    if (!config_.shot_observer) result_.shots.resize(config_.shot_times_ms.size());
     for (std::size_t i = 0; i < result_.shots.size(); ++i) result_.shots[i].ms = config_.shot_times_ms[i];
     if (config_.until_ms) until_ = pc_time_at_ms(*config_.until_ms);
-    if (config_.realtime) pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), Pacer::Clock::duration{}, Pacer::thread_sleep());
+    if (config_.realtime)
+      pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), Pacer::Clock::duration{}, Pacer::thread_sleep());
   }
 
   EmuTime on_time(EmuTime now) override {
@@ -50,6 +52,7 @@ class HeadlessHost final : public PcHost {
   }
 
   void on_speaker(EmuTime now, bool on, std::uint32_t divisor) override {
+    if (config_.speaker_observer) config_.speaker_observer(now, on, divisor);
     char line[64];
     if (on) {
       std::snprintf(line, sizeof line, "%llu on %.1f", static_cast<unsigned long long>(pc_milliseconds(now)),
@@ -81,7 +84,14 @@ class HeadlessHost final : public PcHost {
     return next;
   }
 
-  void take_shot(EmuTime now) { render_display(result_.shots[shot_order_[next_shot_++].second].picture, now); }
+  void take_shot(EmuTime now) {
+    std::size_t index = shot_order_[next_shot_++].second;
+    if (config_.shot_observer) {
+      config_.shot_observer(index, now);
+    } else {
+      render_display(result_.shots[index].picture, now);
+    }
+  }
 
   void log_state(EmuTime now) {
     std::ostringstream line;

@@ -29,6 +29,13 @@ struct HeadlessConfig : MachineStart {
   std::function<void(std::string_view)> stdout_sink;  // also given the output as it comes
   // Called at every keyboard poll, before the key buffer is read: a test's own player.
   std::function<void(EmuTime)> poll_observer;
+  // When set, called at each shot's moment in place of taking it (with the shot's index in
+  // shot_times_ms), to look at the display itself; the result then keeps no shots. A long
+  // run shot every frame needs no memory for its pictures.
+  std::function<void(std::size_t, EmuTime)> shot_observer;
+  // Called at every change of the speaker, with the time to the cycle: on at
+  // kTimerHz / divisor, or off.
+  std::function<void(EmuTime, bool, std::uint32_t)> speaker_observer;
 };
 
 struct Shot {
@@ -39,7 +46,7 @@ struct Shot {
 struct HeadlessResult {
   int status = 0;
   std::string stdout_bytes;
-  std::vector<Shot> shots;  // in the order of shot_times_ms
+  std::vector<Shot> shots;  // in the order of shot_times_ms (none with a shot_observer)
   std::vector<std::string> sound_log;  // "MS on FREQUENCY_HZ" / "MS off"
   std::vector<std::string> state_log;  // one JSON object a line
   EmuTime end_time = 0;

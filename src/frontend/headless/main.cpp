@@ -34,8 +34,8 @@ bool write_outputs(const HarnessOptions& options, const HeadlessResult& result) 
   for (std::size_t i = 0; i < options.shot_files.size(); ++i) {
     std::string error;
     if (!write_png(options.shot_files[i], result.shots[i].picture, &error)) {
-      std::fprintf(stderr, "trelloquin-headless: cannot write '%s': %s\n", printable_text(options.shot_files[i]).c_str(),
-                   error.c_str());
+      std::fprintf(stderr, "trelloquin-headless: cannot write '%s': %s\n",
+                   printable_text(options.shot_files[i]).c_str(), error.c_str());
       written = false;
     }
   }

@@ -36,21 +36,10 @@ std::uint64_t whole_number(const char* option, const std::string& text, std::uin
 
 // The whole file, or a refusal when it cannot be read or is too long to be a key script.
 std::string key_script_text(const std::string& path) {
-  std::error_code error;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, error) || error) {
-    throw UsageError{"cannot read key script " + quoted(path)};
+  std::string text, error;
+  if (!read_whole_file(path, kMaxKeyScriptBytes, &text, &error)) {
+    throw UsageError{"cannot read key script " + quoted(path) + ": " + error};
   }
-  std::string text;
-  char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxKeyScriptBytes) {
-      throw UsageError{"key script " + quoted(path) + " is longer than " + std::to_string(kMaxKeyScriptBytes >> 20) +
-                       " MiB"};
-    }
-  }
-  if (in.bad()) throw UsageError{"cannot read key script " + quoted(path)};
   return text;
 }
 
@@ -101,7 +90,8 @@ void apply_autoplay(const std::string& value, HarnessOptions& options) {
 void apply_until(const std::string& value, HarnessOptions& options) {
   std::uint64_t until = whole_number("--until", value, 0, kMaxMs);
   // with a replay, it stops at whichever comes first: the replay's end or this
-  options.config.until_ms = options.config.until_ms && !options.replay.empty() ? std::min(*options.config.until_ms, until) : until;
+  options.config.until_ms =
+      options.config.until_ms && !options.replay.empty() ? std::min(*options.config.until_ms, until) : until;
 }
 
 void apply_speed(const std::string& value, HarnessOptions& options) {
@@ -121,7 +111,8 @@ void apply_replay(const std::string& value, HarnessOptions& options) {
   if (!options.replay.empty()) throw UsageError{"--replay takes one replay, not two"};
   std::string text, error;
   Replay replay;
-  if (!read_whole_file(value, kMaxKeyScriptBytes, &text, &error)) throw UsageError{"cannot read replay " + quoted(value) + ": " + error};
+  if (!read_whole_file(value, kMaxKeyScriptBytes, &text, &error))
+    throw UsageError{"cannot read replay " + quoted(value) + ": " + error};
   if (!parse_replay(text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
   HeadlessConfig& config = options.config;
   static_cast<MachineStart&>(config) = replay;
@@ -144,22 +135,24 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"--dir", "DIR", "the program's current directory, where it finds all.bmp and screen.bmp (default: where the "
-                     "game finds them: $TRELLOQUIN_PICTURES, else . when it holds both, else the installed ones)",
+    {"--dir", "DIR",
+     "the program's current directory, where it finds all.bmp and screen.bmp (default: where the "
+     "game finds them: $TRELLOQUIN_PICTURES, else . when it holds both, else the installed ones)",
      apply_dir},
     {"--keys", "FILE", "a key script: 'MS KEY' a line, KEY typed at emulated millisecond MS; # starts a comment",
      apply_keys},
     {"--shot", "MS:FILE.png", "the display at emulated millisecond MS, written as a PNG (repeatable)", apply_shot},
     {"--sound-log", "FILE", "one line for each speaker change: 'MS on HZ' or 'MS off'", apply_sound_log},
     {"--state-log", "FILE", "one JSON line for each change of the game's state", apply_state_log},
-    {"--autoplay", "MS", "a player that shoots each villain MS (0-60000) milliseconds after it shows",
-     apply_autoplay},
+    {"--autoplay", "MS", "a player that shoots each villain MS (0-60000) milliseconds after it shows", apply_autoplay},
     {"--until", "MS", "stop with status 124 at emulated millisecond MS if the program still runs", apply_until},
     {"--speed", "N", "clock readings in an emulated second, 1-100000000 (default 40000)", apply_speed},
     {"--clock", "HH:MM:SS", "the time of day at start, to the microsecond: HH:MM:SS.ffffff (default 12:00:00)",
      apply_clock},
-    {"--replay", "FILE", "plays a replay exactly: its keys, speed, clock and program arguments, to its end (status 124 "
-     "if the program still runs)", apply_replay},
+    {"--replay", "FILE",
+     "plays a replay exactly: its keys, speed, clock and program arguments, to its end (status 124 "
+     "if the program still runs)",
+     apply_replay},
     {"--realtime", nullptr, "pace like the window instead of running as fast as possible", apply_realtime},
 };
 
@@ -167,7 +160,8 @@ void describe_options(CLI::App& app) {
   app.allow_extras();  // the words after -- and any stray word are looked at afterwards
   app.footer("The program's own arguments go after --, as in: trelloquin-headless --until 5000 -- c");
   for (const OptionSpec& spec : kOptions) {
-    CLI::Option* option = spec.value_name != nullptr ? app.add_option(spec.name, spec.help) : app.add_flag(spec.name, spec.help);
+    CLI::Option* option =
+        spec.value_name != nullptr ? app.add_option(spec.name, spec.help) : app.add_flag(spec.name, spec.help);
     option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     if (spec.value_name != nullptr) option->type_name(spec.value_name)->allow_extra_args(false);
   }
@@ -199,7 +193,8 @@ HarnessOptions apply_options(const CLI::App& app) {
   std::vector<std::string> arguments = program_arguments(app.remaining());
   if (!options.replay.empty()) {
     // a replay is the whole session: nothing may add keys to it or change the machine
-    if (!options.key_scripts.empty()) throw UsageError{"--replay and --keys cannot go together: a replay holds its keys"};
+    if (!options.key_scripts.empty())
+      throw UsageError{"--replay and --keys cannot go together: a replay holds its keys"};
     if (options.speed_or_clock) throw UsageError{"--replay sets the machine's speed and clock itself"};
     if (!app.remaining().empty()) throw UsageError{"--replay sets the program's arguments itself"};
     return options;
@@ -222,9 +217,10 @@ std::string complaint(const CLI::ParseError& error) {
 }  // namespace
 
 HarnessCommand parse_harness_command_line(int argc, const char* const* argv) {
-  CLI::App app{"Runs Trelloquin on the headless machine: scripted keys in; its output, exit status, "
-               "screens and sounds out.",
-               "trelloquin-headless"};
+  CLI::App app{
+      "Runs Trelloquin on the headless machine: scripted keys in; its output, exit status, "
+      "screens and sounds out.",
+      "trelloquin-headless"};
   describe_options(app);
   app.set_version_flag("--version", std::string("trelloquin-headless ") + TRELLOQUIN_VERSION, "the harness's version");
   HarnessCommand command;

@@ -36,7 +36,8 @@ bool AudioOutput::open(std::string* error) {
   want.callback = &AudioOutput::callback;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  device_ =
+      SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (device_ == 0) {
     *error = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -95,7 +96,8 @@ void AudioOutput::fill(float* out, int count) {
   }
   renderer_->render(out, count);
   float gain = gain_, from = applied_gain_;
-  for (int i = 0; i < count; ++i) out[i] *= from + (gain - from) * static_cast<float>(i + 1) / static_cast<float>(count);
+  for (int i = 0; i < count; ++i)
+    out[i] *= from + (gain - from) * static_cast<float>(i + 1) / static_cast<float>(count);
   applied_gain_ = gain;
   if (!placed_.empty()) {
     auto end = static_cast<std::int64_t>(start) + count;

@@ -8,8 +8,6 @@ namespace trelloquin {
 
 namespace {
 
-bool text_mode(int mode) { return mode < 4 || mode == 7; }
-
 // Copies the marked rows of `from` into `to` (all of them when the sizes differ), and
 // adds the marks to `to_rows`.
 void copy_rows(const Picture& from, const Video::RowMarks& from_rows, Picture& to, Video::RowMarks& to_rows) {
@@ -36,7 +34,7 @@ void FrameHandOver::start(Clock::duration refresh) {
 
 void FrameHandOver::offer(EmuTime now, Clock::time_point real) {
   int mode = pc_video_mode();
-  int blink = text_mode(mode) ? static_cast<int>((pc_milliseconds(now) / kCursorBlinkMs) % 2) : 0;
+  int blink = blink_phase(mode, now);
   std::uint64_t generation = pc_display_generation();
   if (generation == shown_generation_ && blink == shown_blink_) return;
   if (!at_once_ && real < next_frame_ - frame_slack_) return;

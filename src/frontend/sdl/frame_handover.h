@@ -52,7 +52,7 @@ class FrameHandOver {
   Picture drawn_;  // rows of the display drawn again, to compare with shown_
   Video::RowMarks changed_;
   std::uint64_t shown_generation_ = 0;
-  int shown_blink_ = -1;  // the text cursor's phase in shown_; -1 before the first frame
+  int shown_blink_ = -2;  // the display's blink phase in shown_; none before the first frame
 
   // between the threads, under mutex_
   std::mutex mutex_;

@@ -106,8 +106,7 @@ Input PadMapper::map(const SDL_Event& event) {
         return pad_input(*button);
       }
       return {};
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -25,7 +25,8 @@ bool read_replay(int argc, char** argv, Replay& replay, int& status) {
   std::string file;
   app.add_option("FILE", file, "the replay (the last session's is ~/.local/state/trelloquin/last.replay)")->required();
   app.footer("Esc or closing the window ends the playback; F11 fullscreen, F12 screenshot, F8-F10 sound.");
-  app.set_version_flag("--version", std::string("trelloquin-replay ") + TRELLOQUIN_VERSION, "the replay window's version");
+  app.set_version_flag("--version", std::string("trelloquin-replay ") + TRELLOQUIN_VERSION,
+                       "the replay window's version");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -125,7 +125,8 @@ void SharpScaler::row(int y, std::uint32_t* line) const {
   }
 }
 
-void SharpScaler::update(const Picture& picture, const std::vector<std::uint8_t>& changed, std::vector<std::uint8_t>& touched) {
+void SharpScaler::update(const Picture& picture, const std::vector<std::uint8_t>& changed,
+                         std::vector<std::uint8_t>& touched) {
   touched.assign(static_cast<std::size_t>(height_), 0);
   for (int y = 0; y < source_height_; ++y) {
     if (!changed[static_cast<std::size_t>(y)]) continue;

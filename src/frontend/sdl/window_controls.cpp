@@ -21,7 +21,10 @@ WindowControls::WindowControls(Video& video, AudioOutput& audio, const WindowSet
 
 void WindowControls::start() {
   audio_.set_gain(settings_.mute ? 0 : volume_gain(settings_.volume));
-  if (!video_.fullscreen()) video_.size(&settings_.width, &settings_.height);  // as opened: not a change
+  if (!video_.fullscreen()) {  // as opened: not a change
+    video_.size(&settings_.width, &settings_.height);
+    fit_window_size(settings_);
+  }
   saved_ = settings_;
 }
 
@@ -32,9 +35,7 @@ void WindowControls::key(Action action) {
       video_.toggle_fullscreen();
       changed.fullscreen = video_.fullscreen();
       break;
-    case Action::kToggleMute:
-      changed.mute = !changed.mute;
-      break;
+    case Action::kToggleMute: changed.mute = !changed.mute; break;
     case Action::kVolumeDown:
     case Action::kVolumeUp: {
       int step = action == Action::kVolumeUp ? WindowSettings::kVolumeStep : -WindowSettings::kVolumeStep;
@@ -42,8 +43,7 @@ void WindowControls::key(Action action) {
       changed.mute = false;
       break;
     }
-    default:
-      return;
+    default: return;
   }
   change(changed);
   if (action != Action::kToggleFullscreen) show_volume();
@@ -53,6 +53,7 @@ void WindowControls::resized() {
   if (video_.fullscreen()) return;
   WindowSettings changed = settings_;
   video_.size(&changed.width, &changed.height);
+  fit_window_size(changed);  // a window manager may make it any size; the file holds what it reads
   change(changed);
 }
 
@@ -78,13 +79,15 @@ void WindowControls::change(const WindowSettings& settings) {
   save_at_ = Clock::now() + kSaveAfter;
 }
 
+// A save that failed is tried again at the next change and at the end.
 void WindowControls::save_if_due(bool now) {
-  if (!save_at_ || (!now && Clock::now() < *save_at_)) return;
+  if (!now && (!save_at_ || Clock::now() < *save_at_)) return;
   save_at_.reset();
   if (settings_ == saved_) return;
   std::string error = "no home folder to keep them in";
   if (!settings_path_.empty() && save_settings(settings_path_, settings_, &error)) {
     saved_ = settings_;
+    save_failed_ = false;
     return;
   }
   if (!save_failed_) std::fprintf(stderr, "trelloquin: cannot save the settings: %s\n", error.c_str());

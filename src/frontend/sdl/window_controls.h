@@ -34,7 +34,7 @@ class WindowControls {
   void tick(Clock::time_point now);
   // The next moment tick has something to do, when before `until`.
   Clock::time_point next_due(Clock::time_point until) const;
-  // Saves the settings now when they changed (the session ends).
+  // Saves the settings now when they differ from the file's (the session ends).
   void save_now() { save_if_due(true); }
 
  private:

@@ -2,11 +2,11 @@
 #include "frontend/sdl/window_host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "frontend/sdl/display_guard.h"
-#include "frontend/sdl/window_files.h"
 #include "frontend/system.h"
 
 namespace trelloquin {
@@ -73,6 +73,7 @@ int WindowHost::run(const std::function<int()>& program) {
   });
   serve();
   program_.join();
+  files_.finish();
   controls_.save_now();
   return status_;
 }
@@ -81,6 +82,7 @@ int WindowHost::leave_without_display() {
   request_stop();
   wake_program();
   if (program_.joinable()) program_.join();
+  files_.finish();
   controls_.save_now();
   return status_;
 }
@@ -120,7 +122,8 @@ EmuTime WindowHost::on_time(EmuTime now) {
     wait_after_replay();
   }
   if (trace_.on() && now >= next_pace_) {
-    trace_.line("pace %lld %llu %llu", trace_.now_us(), static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()),
+    trace_.line("pace %lld %llu %llu", trace_.now_us(),
+                static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()),
                 static_cast<unsigned long long>(pacer_->stalls_dropped()));
     next_pace_ = now + kPaceTraceMs * step_;
   }
@@ -169,7 +172,9 @@ void WindowHost::type_keys(EmuTime now) {
     if (recorder_ != nullptr) recorder_->key(ms_, key);
   }
   frames_.key_typed();
-  if (trace_.on()) trace_.line("typed %lld %llu", trace_.now_us(), static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()));
+  if (trace_.on())
+    trace_.line("typed %lld %llu", trace_.now_us(),
+                static_cast<unsigned long long>(now * 1000000 / pc_cycles_per_second()));
 }
 
 // Sleeps until `due`, waking at once for a key, a pause or the player leaving.
@@ -186,9 +191,12 @@ void WindowHost::stay_paused() {
   while (paused_ && !stop_requested()) program_wakes_.wait_for(lock, kPausedCheck);
 }
 
+// A write that fails (a closed pipe, a full disk) ends nothing: the session goes on, and
+// its end says that the output was lost.
 void WindowHost::on_stdout(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+  if ((std::fflush(stdout) != 0 || !written) && output_error_ == 0) output_error_ = errno != 0 ? errno : EIO;
 }
 
 void WindowHost::on_speaker(EmuTime now, bool on, std::uint32_t divisor) {
@@ -196,7 +204,8 @@ void WindowHost::on_speaker(EmuTime now, bool on, std::uint32_t divisor) {
   Clock::time_point due = pacer_ ? pacer_->due(now) : Clock::now();
   audio_.speaker(due, on, frequency);
   last_activity_ = now;
-  if (trace_.on()) trace_.line("speaker %lld %lld %s %.1f", trace_.now_us(), trace_.us(due), on ? "on" : "off", frequency);
+  if (trace_.on())
+    trace_.line("speaker %lld %lld %s %.1f", trace_.now_us(), trace_.us(due), on ? "on" : "off", frequency);
 }
 
 // ---- the window's thread -------------------------------------------------------------
@@ -216,7 +225,8 @@ void WindowHost::serve() {
 // Waits for the X server's events, for a frame from the program or for `until`. Every event
 // already read from the connection has been taken, so the connection's descriptor tells.
 void WindowHost::wait_for_work(Clock::time_point until) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) + std::chrono::milliseconds(1);
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()) + std::chrono::milliseconds(1);
   if (display_fd_ < 0) left = std::min<std::chrono::milliseconds>(left, kWaitWithoutX);
   if (pads_.any()) left = std::min<std::chrono::milliseconds>(left, kPadLook);
   wake_window_.wait(left, display_fd_);
@@ -254,9 +264,7 @@ void WindowHost::handle_event(const SDL_Event& event) {
         wake_program();
       }
       return;
-    case SDL_WINDOWEVENT:
-      window_event(event.window);
-      return;
+    case SDL_WINDOWEVENT: window_event(event.window); return;
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
     case SDL_CONTROLLERDEVICEADDED:
@@ -282,47 +290,37 @@ void WindowHost::handle_event(const SDL_Event& event) {
       }
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
 // The window's own keys, which the program never sees.
 void WindowHost::window_key(Action action) {
   switch (action) {
-    case Action::kScreenshot:
-      save_screenshot(picture_, picture_ms_);
-      return;
+    case Action::kScreenshot: files_.save_screenshot(picture_, picture_ms_); return;
     case Action::kSaveReplay:
-      if (recorder_ != nullptr) save_replay_copy(recorder_->so_far(), replay_folder_);
+      if (recorder_ != nullptr) files_.save_replay_copy(recorder_->so_far(), replay_folder_);
       return;
-    default:
-      controls_.key(action);
-      return;
+    default: controls_.key(action); return;
   }
 }
 
 void WindowHost::window_event(const SDL_WindowEvent& event) {
   switch (event.event) {
-    case SDL_WINDOWEVENT_EXPOSED:
-      video_.mark_dirty();
-      break;
+    case SDL_WINDOWEVENT_EXPOSED: video_.mark_dirty(); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       video_.mark_dirty();
       controls_.resized();
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_HIDDEN:
-      set_paused(controls_.settings().pause_when_minimised);
-      break;
+    case SDL_WINDOWEVENT_HIDDEN: set_paused(controls_.settings().pause_when_minimised); break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_MAXIMIZED:
       video_.mark_dirty();
       set_paused(false);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -31,6 +31,7 @@
 #include "frontend/sdl/video.h"
 #include "frontend/sdl/wake_up.h"
 #include "frontend/sdl/window_controls.h"
+#include "frontend/sdl/window_files.h"
 #include "frontend/settings.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
@@ -66,6 +67,10 @@ class WindowHost final : public PcHost {
   // (the farewell report written), saves the settings and returns the program's status.
   // For the window's thread, from inside a call to the display that cannot return.
   int leave_without_display();
+
+  // Why the program's output could not be written to stdout (errno), 0 when it was; once
+  // the program has ended.
+  int output_error() const { return output_error_; }
 
   // the program's thread
   EmuTime on_time(EmuTime now) override;
@@ -122,11 +127,13 @@ class WindowHost final : public PcHost {
   const Replay* playback_ = nullptr;
   KeyFeed replay_keys_;
   std::atomic<bool> playback_ends_{false};  // the viewer pressed Esc
+  int output_error_ = 0;  // the first write to stdout that failed
 
   // the window's thread
   KeyboardMapper keyboard_;
   PadMapper pads_;
   WindowControls controls_;
+  WindowFiles files_;
   int display_fd_ = -1;  // the display's connection, to wait on for its events
   Picture picture_;  // the display as the window shows it
   std::uint64_t picture_ms_ = 0;  // the emulated millisecond it shows

@@ -13,6 +13,7 @@
 
 #include "flow/main_loop.h"
 #include "frontend/picture_folder.h"
+#include "frontend/file_writer.h"
 #include "frontend/settings.h"
 #include "frontend/system.h"
 #include "frontend/sdl/audio.h"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int kNoDisplayStatus = 69;
 constexpr int kCannotDrawStatus = 70;
+constexpr int kOutputLostStatus = 74;  // EX_IOERR
 
 // How far the session has come, for the display being lost at any moment.
 enum class Phase { kStarting, kRunning, kEnded };
@@ -45,6 +47,25 @@ void keep_last_replay(const WindowSession& session) {
   if (!write_whole_file(session.replay_folder / kLastReplayName, format_replay(session.recorder->so_far()), &error)) {
     std::fprintf(stderr, "%s: cannot keep the replay: %s\n", session.name, error.c_str());
   }
+}
+
+// The session's status once the program has ended: when its output could not be written
+// (stdout a closed pipe, a full disk), one line on stderr says so, and a program that ended
+// well ends with kOutputLostStatus instead; a program's own failure keeps its status.
+int status_with_output(int status) {
+  int error = running_host->output_error();
+  if (error == 0) return status;
+  std::fprintf(stderr, "%s: the program's output could not be written: %s\n", running_session->name,
+               std::strerror(error));
+  return status == 0 ? kOutputLostStatus : status;
+}
+
+// What a game killed while it wrote left behind: its temporary files beside the settings, the
+// replays and the screenshots.
+void remove_left_over_files(const WindowSession& session, const std::filesystem::path& settings_path) {
+  if (!settings_path.empty()) remove_stale_temporary_files(settings_path.parent_path());
+  if (!session.replay_folder.empty()) remove_stale_temporary_files(session.replay_folder);
+  remove_stale_temporary_files("");
 }
 
 // Runs `work` with stderr silenced: the audio and display libraries print their own
@@ -75,7 +96,7 @@ bool invisible_driver() {
   } else if (phase == Phase::kRunning) {
     std::fprintf(stderr, "%s: the display went away; leaving\n", running_session->name);
     phase = Phase::kEnded;
-    status = running_host->leave_without_display();
+    status = status_with_output(running_host->leave_without_display());
     keep_last_replay(*running_session);
   }
   std::fflush(stdout);
@@ -120,6 +141,7 @@ int run_window_session(const WindowSession& session) {
   {
     WindowSettings settings;
     std::filesystem::path settings_at = read_settings(settings);
+    remove_left_over_files(session, settings_at);
     Trace trace(std::getenv("TRELLOQUIN_TRACE"));
     Video video;
     std::string error;
@@ -146,7 +168,7 @@ int run_window_session(const WindowSession& session) {
     host.start();
     running_host = &host;
     phase = Phase::kRunning;
-    final_status = host.run([&session] { return run_program(session.arguments); });
+    final_status = status_with_output(host.run([&session] { return run_program(session.arguments); }));
     phase = Phase::kEnded;
     keep_last_replay(session);
     pc_power_on(PcConfig{});

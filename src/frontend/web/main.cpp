@@ -13,6 +13,7 @@
 #include "flow/main_loop.h"
 #include "frontend/key_script.h"
 #include "frontend/machine_start.h"
+#include "frontend/picture_geometry.h"
 #include "frontend/replay.h"
 #include "frontend/web/input.h"
 #include "frontend/web/script_host.h"
@@ -143,6 +144,21 @@ EMSCRIPTEN_KEEPALIVE double web_emulated_ms() { return static_cast<double>(pc_mi
 
 // The display mode the program has set: 3 for the text screens.
 EMSCRIPTEN_KEEPALIVE int web_video_mode() { return pc_video_mode(); }
+
+// The picture's geometry (frontend/picture_geometry.h), as the window has it. The 4:3 frame
+// in an area of width x height: part 0 its x, 1 its y, 2 its width, 3 its height.
+EMSCRIPTEN_KEEPALIVE int web_frame(int width, int height, int part) {
+  Frame frame = frame_in(width, height);
+  const int parts[] = {frame.x, frame.y, frame.width, frame.height};
+  return part >= 0 && part < 4 ? parts[part] : 0;
+}
+// The whole factor that enlarges `source` pixels to cover `target`.
+EMSCRIPTEN_KEEPALIVE int web_enlargement(int source, int target) { return enlargement(source, target); }
+// A screenshot of a width x height picture: part 0 its width, 1 its height.
+EMSCRIPTEN_KEEPALIVE int web_screenshot_size(int width, int height, int part) {
+  ShotSize size = screenshot_size(width, height);
+  return part == 0 ? size.width : size.height;
+}
 
 // A tap at (x, y) of the 320x200 picture.
 EMSCRIPTEN_KEEPALIVE void web_tap(double x, double y) { host.type(tap_key(x, y)); }

@@ -11,12 +11,6 @@ namespace trelloquin {
 
 namespace {
 
-bool text_mode(int mode) { return mode < 4 || mode == 7; }
-
-int blink_phase(int mode, EmuTime now) {
-  return text_mode(mode) ? static_cast<int>(pc_milliseconds(now) / kCursorBlinkMs % 2) : -1;
-}
-
 // The picture rows the text display's blink touches: the cursor's cell, and every text row
 // holding a blinking character.
 std::pair<int, int> blinking_rows() {
@@ -81,10 +75,13 @@ void PageOutput::present(EmuTime now, bool shot) {
   shown_blink_ = blink;
   shown_mode_ = mode;
   int rows = last >= first ? last - first + 1 : 0;
-  page::present(rgba_.data(), picture_.width, picture_.height, first, rows, static_cast<double>(pc_milliseconds(now)), shot);
+  page::present(rgba_.data(), picture_.width, picture_.height, first, rows, static_cast<double>(pc_milliseconds(now)),
+                shot);
 }
 
-void PageOutput::write_stdout(std::string_view bytes) { page::write_stdout(bytes.data(), static_cast<int>(bytes.size())); }
+void PageOutput::write_stdout(std::string_view bytes) {
+  page::write_stdout(bytes.data(), static_cast<int>(bytes.size()));
+}
 
 void PageOutput::speaker(EmuTime now, bool on, std::uint32_t divisor, double due_ms) {
   double frequency = on && divisor > 0 ? static_cast<double>(kTimerHz) / divisor : 0;

@@ -20,7 +20,8 @@ void ScriptHost::start(Script script) {
   script_ = std::move(script);
   keys_ = KeyFeed(script_.keys);
   shot_order_.clear();
-  for (std::size_t i = 0; i < script_.shots_ms.size(); ++i) shot_order_.push_back({pc_time_at_ms(script_.shots_ms[i]), i});
+  for (std::size_t i = 0; i < script_.shots_ms.size(); ++i)
+    shot_order_.push_back({pc_time_at_ms(script_.shots_ms[i]), i});
   std::stable_sort(shot_order_.begin(), shot_order_.end());
   next_shot_ = 0;
   until_ = script_.until_ms ? pc_time_at_ms(*script_.until_ms) : kNever;

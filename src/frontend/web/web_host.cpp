@@ -20,10 +20,13 @@ constexpr auto kQuietLead = std::chrono::milliseconds(50);
 constexpr auto kRefresh = std::chrono::microseconds(16667);  // a frame at most this often
 
 Pacer::Clock::time_point page_time(double ms) {
-  return Pacer::Clock::time_point(std::chrono::duration_cast<Pacer::Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+  return Pacer::Clock::time_point(
+      std::chrono::duration_cast<Pacer::Clock::duration>(std::chrono::duration<double, std::milli>(ms)));
 }
 
-double page_ms(Pacer::Clock::time_point t) { return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count(); }
+double page_ms(Pacer::Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
 
 // The start of emulated millisecond ms + 1: hosts meet the program on millisecond
 // boundaries, so a key typed here reaches it where the headless machine would type it.

@@ -5,6 +5,7 @@
 // the frame, as the window does.
 import { keep, seen } from "./log.js";
 import { datedName, download } from "./files.js";
+import { program } from "./program.js";
 
 const game = document.getElementById("game");
 const stage = document.getElementById("stage");
@@ -19,18 +20,17 @@ let onFirstFrame = () => {};
 export { canvas };
 
 export function layout() {
+  if (!program.module) return;  // nothing shows before the program, which works the frame out
   const width = stage.clientWidth, height = stage.clientHeight;
-  let w = width, h = height;
-  if (w * 3 > h * 4) w = Math.floor(h * 4 / 3); else h = Math.floor(w * 3 / 4);
-  Object.assign(canvas.style, { width: `${w}px`, height: `${h}px`, left: `${Math.floor((width - w) / 2)}px`,
-                                top: `${Math.floor((height - h) / 2)}px` });
+  const [x, y, w, h] = [0, 1, 2, 3].map((part) => program.module._web_frame(width, height, part));
+  Object.assign(canvas.style, { width: `${w}px`, height: `${h}px`, left: `${x}px`, top: `${y}px` });
   const ratio = window.devicePixelRatio || 1;
   frame = { width: Math.max(1, Math.round(w * ratio)), height: Math.max(1, Math.round(h * ratio)) };
   if (native.width > 0) enlarge(0, native.height);
 }
 
-// Lays the canvas out now and whenever the stage changes size; `firstFrame` runs once, after
-// the first frame is shown.
+// Lays the canvas out now (the program loaded) and whenever the stage changes size;
+// `firstFrame` runs once, after the first frame is shown.
 export function openDisplay(firstFrame) {
   onFirstFrame = firstFrame;
   layout();
@@ -40,8 +40,8 @@ export function openDisplay(firstFrame) {
 
 // Copies picture rows first .. first + rows - 1 onto the canvas, enlarged by whole factors.
 function enlarge(first, rows) {
-  const across = Math.min(16, Math.max(1, Math.ceil(frame.width / native.width)));
-  const down = Math.min(16, Math.max(1, Math.ceil(frame.height / native.height)));
+  const across = program.module._web_enlargement(native.width, frame.width);
+  const down = program.module._web_enlargement(native.height, frame.height);
   if (canvas.width !== native.width * across || canvas.height !== native.height * down) {
     canvas.width = native.width * across;
     canvas.height = native.height * down;
@@ -91,8 +91,8 @@ export function pictureSize() { return { width: native.width, height: native.hei
 export function screenshot() {
   if (native.width === 0) return;
   const shot = document.createElement("canvas");
-  shot.width = native.width * 5;
-  shot.height = native.height * (native.width === 320 ? 6 : 12);
+  shot.width = program.module._web_screenshot_size(native.width, native.height, 0);
+  shot.height = program.module._web_screenshot_size(native.width, native.height, 1);
   const context = shot.getContext("2d");
   context.imageSmoothingEnabled = false;
   context.drawImage(native, 0, 0, shot.width, shot.height);

@@ -57,10 +57,6 @@ async function main() {
   const address = readAddress(location.search);
   program.testMode = address.testMode;
   if (!audio.supported()) say("This browser has no Web Audio: the game plays without sound.");
-  openDisplay(() => {  // not before the first frame: both hold the page up
-    audio.open();
-    if (!program.testMode) keepOffline();
-  });
   const pictures = ["all.bmp", "screen.bmp"].map((name) => fetchBytes(name).then((bytes) => [name, bytes],
                                                                                  () => [name, null]));
   audio.speakerWasm = fetch("speaker.wasm").then((response) => response.arrayBuffer());
@@ -94,6 +90,10 @@ async function main() {
     if (bytes) module.FS.writeFile(`/game/${name}`, bytes);
   }
   program.module = module;
+  openDisplay(() => {  // not before the first frame: both hold the page up
+    audio.open();
+    if (!program.testMode) keepOffline();
+  });
   const buttons = { esc: () => typeNamed("Esc"), credits: () => typeNamed("?"), fullscreen: toggleFullscreen,
                     screenshot, again: () => play(address.args) };
   if (!program.testMode) openReplays(buttons);

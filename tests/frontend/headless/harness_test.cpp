@@ -27,9 +27,14 @@ struct Refusal {
 TEST(HarnessOptions, RefusalsAreOnePrintableLineNamingTheFault) {
   std::filesystem::path dir = testing::scratch_dir("harness-options");
   std::ofstream(dir / "clear-screen.txt") << "100 \x1b[2J\n";
+  std::ofstream(dir / "huge.txt").close();
+  std::filesystem::resize_file(dir / "huge.txt", kMaxKeyScriptBytes + 1);
   std::ofstream(dir / "next-week.txt") << "100 Space\n604800001 Esc\n";
   const Refusal cases[] = {
-      {{"--keys", "/dev/zero"}, "key script '/dev/zero' is longer than 16 MiB"},
+      // a device, a FIFO or a folder is never opened: it could block or never end
+      {{"--keys", "/dev/zero"}, "cannot read key script '/dev/zero': it is not a regular file"},
+      {{"--keys", (dir / "huge.txt").string()}, "cannot read key script '" + (dir / "huge.txt").string() + "': it is larger than 16 MiB"},
+      {{"--replay", dir.string()}, "cannot read replay '" + dir.string() + "': it is a folder, not a file"},
       {{"--keys", (dir / "clear-screen.txt").string()}, "line 1: unknown key name '\\x1B[2J'"},
       {{"--keys", (dir / "next-week.txt").string()}, "line 2: millisecond 604800001 lies past a week of play (604800000)"},
       {{"--frob\nnicate"}, "unknown option '--frob\\x0Anicate'"},

@@ -39,16 +39,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return {names.begin(), names.end()};
 }
 
-std::tm noon() {
-  std::tm when{};
-  when.tm_year = 2026 - 1900;
-  when.tm_mon = 11;
-  when.tm_mday = 13;
-  when.tm_hour = 12;
-  when.tm_min = 34;
-  when.tm_sec = 56;
-  return when;
-}
+constexpr const char* kBase = "trelloquin-20261213-123456";  // the same second for every writer
 
 mode_t mode_of(const fs::path& path) {
   struct stat info {};
@@ -57,9 +48,9 @@ mode_t mode_of(const fs::path& path) {
 }
 
 TEST(FileWriter, DatedNamesCountFromTwo) {
-  EXPECT_EQ(dated_name("trelloquin", noon(), 1, ".png"), "trelloquin-20261213-123456.png");
-  EXPECT_EQ(dated_name("trelloquin", noon(), 2, ".png"), "trelloquin-20261213-123456-2.png");
-  EXPECT_EQ(dated_name("trelloquin", noon(), 12, ".replay"), "trelloquin-20261213-123456-12.replay");
+  EXPECT_EQ(dated_name(kBase, 1, ".png"), "trelloquin-20261213-123456.png");
+  EXPECT_EQ(dated_name(kBase, 2, ".png"), "trelloquin-20261213-123456-2.png");
+  EXPECT_EQ(dated_name(kBase, 12, ".replay"), "trelloquin-20261213-123456-12.replay");
 }
 
 // Links planted at the names a file could take, and at the names older versions wrote
@@ -81,7 +72,7 @@ TEST(FileWriter, APlantedLinkIsNeverWrittenThrough) {
   std::string error;
   ASSERT_TRUE(write_file_replacing(folder / "settings.ini", "volume = 10\n", &error)) << error;
   fs::path written;
-  ASSERT_TRUE(write_dated_file(folder, "trelloquin", noon(), ".png", "picture", &written, &error)) << error;
+  ASSERT_TRUE(write_dated_file(folder, kBase, ".png", "picture", &written, &error)) << error;
   EXPECT_EQ(written, folder / "trelloquin-20261213-123456-2.png");
   ASSERT_TRUE(write_file_replacing(folder / "dangling", "new", &error)) << error;
 
@@ -109,7 +100,7 @@ TEST(FileWriter, WritersInTheSameSecondEachKeepTheirOwnFile) {
     if (writers[w] == 0) {
       fs::path written;
       std::string bytes = "game " + std::to_string(w) + std::string(100000, 'x');
-      bool kept = write_dated_file(folder, "trelloquin", noon(), ".replay", bytes, &written, nullptr);
+      bool kept = write_dated_file(folder, kBase, ".replay", bytes, &written, nullptr);
       std::string said = kept ? written.string() : "failed";
       if (::write(pipes[w][1], said.data(), said.size()) < 0) _exit(2);
       _exit(0);
@@ -153,7 +144,7 @@ TEST(FileWriter, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
     std::string error;
     EXPECT_TRUE(write_file_replacing(path, "new", &error)) << error;
     fs::path dated;
-    EXPECT_TRUE(write_dated_file(folder, "trelloquin", noon(), ".replay", "new", &dated, &error)) << error;
+    EXPECT_TRUE(write_dated_file(folder, kBase, ".replay", "new", &dated, &error)) << error;
     umask(old_umask);
     EXPECT_EQ(mode_of(path), c.expected) << "umask " << std::oct << c.umask_value << ", before " << c.existing_mode;
     EXPECT_EQ(mode_of(dated), 0666 & ~c.umask_value) << "umask " << std::oct << c.umask_value;
@@ -178,7 +169,7 @@ TEST(FileWriter, AFullFolderKeepsTheOldFileAndLeavesNothing) {
     bool kept = write_file_replacing(path, std::string(10000, 'r'), &error);
     bool said = error.find("File too large") != std::string::npos && error.find(folder.string()) != std::string::npos;
     fs::path dated;
-    bool kept_dated = write_dated_file(folder, "trelloquin", noon(), ".replay", std::string(10000, 'r'), &dated, &error);
+    bool kept_dated = write_dated_file(folder, kBase, ".replay", std::string(10000, 'r'), &dated, &error);
     _exit(!kept && said && !kept_dated ? 0 : 1);
   }
   int status = 0;
