@@ -62,6 +62,25 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TRELLOQUIN_HOMEPAGE})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+
+# trelloquin-video goes in a package of its own, trelloquin-video_VERSION_ARCH.deb, which
+# depends on the game's: the game's package holds the game's files alone (the install rules'
+# default component), and never depends on the codec libraries. Its package is made with
+# `cpack --config CPackVideoConfig.cmake` (scripts/package --video).
+if(TARGET trelloquin-video)
+  install(TARGETS trelloquin-video RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT video)
+  configure_file(packaging/trelloquin-video.6.in ${CMAKE_BINARY_DIR}/packaging/trelloquin-video.6 @ONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/trelloquin-video.6.gz
+    COMMAND gzip -9nc ${CMAKE_BINARY_DIR}/packaging/trelloquin-video.6 > ${CMAKE_BINARY_DIR}/packaging/trelloquin-video.6.gz
+    DEPENDS ${CMAKE_BINARY_DIR}/packaging/trelloquin-video.6
+    COMMENT "Compressing trelloquin-video.6")
+  add_custom_target(compressed_video_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/trelloquin-video.6.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/trelloquin-video.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT video)
+  install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/trelloquin-video COMPONENT video)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
+  configure_file(packaging/video-package.cmake.in ${CMAKE_BINARY_DIR}/CPackVideoConfig.cmake @ONLY)
+endif()
 include(CPack)
 
 # `cmake --build BUILD --target uninstall` takes back what `cmake --install BUILD` put down:

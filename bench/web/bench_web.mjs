@@ -73,10 +73,43 @@ function browserTicks() {
   return total;
 }
 
-async function cpuShare(seconds, during = async () => {}) {
-  const before = browserTicks(), started = Date.now();
+// CPU ticks of every thread of the browser's processes, by process type and thread name.
+function threadTicks() {
+  const ticks = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const command = fs.readFileSync(`/proc/${entry}/cmdline`, "utf8");
+      if (!command.includes("chromium")) continue;
+      const type = (command.match(/--type=([a-z-]+)/) || [null, "browser"])[1];
+      for (const task of fs.readdirSync(`/proc/${entry}/task`)) {
+        const stat = fs.readFileSync(`/proc/${entry}/task/${task}/stat`, "utf8");
+        const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+        const name = `${type} ${stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"))}`;
+        ticks.set(`${entry}/${task}`, { name, ticks: Number(fields[11]) + Number(fields[12]) });
+      }
+    } catch {
+      // the process or thread ended meanwhile
+    }
+  }
+  return ticks;
+}
+
+// The share of one core the whole browser takes over `seconds`, while `during` runs; with
+// `where`, also the threads that took it (where.threads: [name, share], largest first).
+async function cpuShare(seconds, during = async () => {}, where = null) {
+  const before = browserTicks(), threadsBefore = where ? threadTicks() : null, started = Date.now();
   await Promise.all([sleep(seconds * 1000), during()]);
-  return (browserTicks() - before) / kTicks / ((Date.now() - started) / 1000) * 100;
+  const elapsed = (Date.now() - started) / 1000;
+  if (where) {
+    const shares = new Map();
+    for (const [key, { name, ticks }] of threadTicks()) {
+      const spent = ticks - (threadsBefore.get(key)?.ticks ?? 0);
+      if (spent > 0) shares.set(name, (shares.get(name) || 0) + spent / kTicks / elapsed * 100);
+    }
+    where.threads = [...shares.entries()].sort((a, b) => b[1] - a[1]);
+  }
+  return (browserTicks() - before) / kTicks / elapsed * 100;
 }
 
 const log = (page) => page.evaluate(() => window.trelloquin.log());
@@ -137,10 +170,10 @@ async function main() {
         await new Promise((resolve) => setTimeout(resolve, 60));
         buttons[button] = { pressed: false, value: 0 };
       };
-      window.addEventListener("load", () => window.dispatchEvent(new Event("gamepadconnected")));
     });
     await page.goto(`${server.origin}/`);
     await untilEmulated(page, 3000);
+    await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));  // as at a pad's first press
     const padTitle = await cpuShare(10);
     await page.evaluate(() => window.pressPad(9));
     await sleep(1700);
@@ -177,16 +210,19 @@ async function main() {
   await page.keyboard.press("Space");
   const firstKey = (await log(page)).typed.length;
   await sleep(1500);
+  const where = {};
   const play = await cpuShare(10, async () => {
     for (let i = 0; i < 50; ++i) {
       await sleep(100 + Math.random() * 150);
       await page.keyboard.press(`Digit${1 + (i % 5)}`);
     }
-  });
+  }, where);
   console.log(`pacing at the title: ${(pacingEnd[1] - pacingStart[1]).toFixed(0)} emulated ms in ` +
               `${(pacingEnd[0] - pacingStart[0]).toFixed(0)} ms of real time`);
   console.log(`CPU of the whole browser, share of one core: empty page ${idle.toFixed(1)} %, ` +
               `title ${title.toFixed(1)} % (aim: under 5 %), play ${play.toFixed(1)} % (aim: under 10 %)`);
+  console.log(`where play's time goes, by process and thread: ` +
+              where.threads.filter(([, share]) => share >= 0.2).map(([name, share]) => `${name} ${share.toFixed(1)} %`).join(", "));
 
   const pageLog = await log(page);
   const keyTimes = await page.evaluate(() => window.keyTimes);

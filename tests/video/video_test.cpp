@@ -84,7 +84,7 @@ struct Outcome {
 // Runs a program with `arguments`, its stderr caught, in `dir`; with `file_limit`, files it
 // writes may grow no larger (and it gets an error, not a signal, when they would).
 Outcome run(const std::string& program, const std::vector<std::string>& arguments, const fs::path& dir,
-        std::optional<rlim_t> file_limit = std::nullopt) {
+            std::optional<rlim_t> file_limit = std::nullopt) {
   fs::path err_file = dir / ".stderr";
   pid_t child = fork();
   if (child == 0) {
@@ -118,7 +118,8 @@ Outcome run(const std::string& program, const std::vector<std::string>& argument
   return result;
 }
 
-Outcome run_video_tool(const std::vector<std::string>& arguments, const fs::path& dir, std::optional<rlim_t> file_limit = std::nullopt) {
+Outcome run_video_tool(const std::vector<std::string>& arguments, const fs::path& dir,
+                       std::optional<rlim_t> file_limit = std::nullopt) {
   return run(TRELLOQUIN_VIDEO, arguments, dir, file_limit);
 }
 
@@ -135,7 +136,8 @@ class DecodedVideo {
  public:
   explicit DecodedVideo(const fs::path& file) {
     av_log_set_level(AV_LOG_ERROR);
-    if (avformat_open_input(&format_, file.c_str(), nullptr, nullptr) < 0 || avformat_find_stream_info(format_, nullptr) < 0) {
+    if (avformat_open_input(&format_, file.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(format_, nullptr) < 0) {
       ADD_FAILURE() << "cannot open " << file;
       return;
     }
@@ -214,9 +216,9 @@ class DecodedVideo {
 
   void keep_picture() {
     if (convert_ == nullptr) {
-      convert_ = sws_getContext(frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), frame_->width,
-                                frame_->height, AV_PIX_FMT_BGR0, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT,
-                                nullptr, nullptr, nullptr);
+      convert_ = sws_getContext(frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format),
+                                frame_->width, frame_->height, AV_PIX_FMT_BGR0,
+                                SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
       if (frame_->format != AV_PIX_FMT_BGR0) {  // limited-range BT.709 back to full-range RGB
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(convert_, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
@@ -233,13 +235,9 @@ class DecodedVideo {
   void keep_sound() {
     for (int i = 0; i < frame_->nb_samples; ++i) {
       switch (frame_->format) {
-        case AV_SAMPLE_FMT_S16:
-          samples_16_.push_back(reinterpret_cast<const std::int16_t*>(frame_->data[0])[i]);
-          break;
+        case AV_SAMPLE_FMT_S16: samples_16_.push_back(reinterpret_cast<const std::int16_t*>(frame_->data[0])[i]); break;
         case AV_SAMPLE_FMT_FLT:
-        case AV_SAMPLE_FMT_FLTP:
-          samples_float_.push_back(reinterpret_cast<const float*>(frame_->data[0])[i]);
-          break;
+        case AV_SAMPLE_FMT_FLTP: samples_float_.push_back(reinterpret_cast<const float*>(frame_->data[0])[i]); break;
         default:
           ADD_FAILURE() << "sound kept as " << av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame_->format));
           return;
@@ -329,7 +327,8 @@ TEST_P(LosslessVideoTest, HoldsEveryFrameAndSampleExactly) {
                                            [&](std::uint64_t n, const std::vector<std::uint32_t>& expected) {
                                              ++frames;
                                              if (!video.next_frame(decoded)) return;
-                                             if (decoded != expected && wrong++ == 0) ADD_FAILURE() << "frame " << n << " differs";
+                                             if (decoded != expected && wrong++ == 0)
+                                               ADD_FAILURE() << "frame " << n << " differs";
                                            });
   EXPECT_EQ(frames, cut.end - cut.first);
   EXPECT_EQ(wrong, 0u);
@@ -351,8 +350,7 @@ TEST_P(LosslessVideoTest, HoldsEveryFrameAndSampleExactly) {
 // up to before --to: frame n shows millisecond floor(n * 1000 / 60).
 INSTANTIATE_TEST_SUITE_P(
     Cuts, LosslessVideoTest,
-    ::testing::Values(Cut{"Whole", {}, 0, 2040},
-                      Cut{"FromAndTo", {"--from", "2000", "--to", "3000"}, 120, 180},
+    ::testing::Values(Cut{"Whole", {}, 0, 2040}, Cut{"FromAndTo", {"--from", "2000", "--to", "3000"}, 120, 180},
                       Cut{"OneFrame", {"--from", "1001", "--to", "1017"}, 61, 62},  // frame 61 is at 1016 ms
                       Cut{"ToPastTheEnd", {"--from", "33980", "--to", "99999"}, 2039, 2040},
                       Cut{"FromAlone", {"--from", "24000"}, 1440, 2040}),
@@ -363,8 +361,10 @@ INSTANTIATE_TEST_SUITE_P(
 // ffprobe's word on a file: "stream KEY" and "format KEY" as it prints them.
 std::map<std::string, std::string> probe(const fs::path& file, const fs::path& dir) {
   fs::path out = dir / ".probe";
-  std::string command = "ffprobe -v error -show_entries stream=codec_type,codec_name,r_frame_rate,avg_frame_rate,width,height"
-                        ":format=duration -of flat '" + file.string() + "' > '" + out.string() + "'";
+  std::string command =
+      "ffprobe -v error -show_entries stream=codec_type,codec_name,r_frame_rate,avg_frame_rate,width,height"
+      ":format=duration -of flat '" +
+      file.string() + "' > '" + out.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::map<std::string, std::string> values;
   std::ifstream in(out);
@@ -391,7 +391,8 @@ class LossyVideoTest : public ::testing::TestWithParam<Lossy> {};
 TEST_P(LossyVideoTest, SaysWhatItIsAndLooksLikeTheGame) {
   const Lossy& kind = GetParam();
   fs::path dir = scratch(std::string("lossy-") + kind.file);
-  Outcome made = run_video_tool({write_replay(dir).string(), kind.file, "--height", "480", "--from", "4000", "--to", "9000"}, dir);
+  Outcome made =
+      run_video_tool({write_replay(dir).string(), kind.file, "--height", "480", "--from", "4000", "--to", "9000"}, dir);
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_EQ(made.err, "");
 
@@ -411,18 +412,21 @@ TEST_P(LossyVideoTest, SaysWhatItIsAndLooksLikeTheGame) {
   ASSERT_TRUE(video.ok());
   std::vector<std::uint32_t> decoded;
   std::uint64_t frames = 0, looked = 0;
-  play_and_look(game_replay(), FrameRange{240, 540}, 640, 480, [&](std::uint64_t n, const std::vector<std::uint32_t>& expected) {
-    if (!video.next_frame(decoded)) return;
-    ++frames;
-    if (n % 50 != 10) return;
-    ++looked;
-    double total = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      for (int shift : {0, 8, 16}) total += std::abs(static_cast<int>(expected[i] >> shift & 0xFF) - static_cast<int>(decoded[i] >> shift & 0xFF));
-    }
-    double mean = total / (3.0 * static_cast<double>(expected.size()));
-    EXPECT_LT(mean, 4.0) << "frame " << n;  // of 255; found: H.264 up to 2.0, VP9 up to 3.1
-  });
+  play_and_look(
+      game_replay(), FrameRange{240, 540}, 640, 480, [&](std::uint64_t n, const std::vector<std::uint32_t>& expected) {
+        if (!video.next_frame(decoded)) return;
+        ++frames;
+        if (n % 50 != 10) return;
+        ++looked;
+        double total = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          for (int shift : {0, 8, 16})
+            total +=
+                std::abs(static_cast<int>(expected[i] >> shift & 0xFF) - static_cast<int>(decoded[i] >> shift & 0xFF));
+        }
+        double mean = total / (3.0 * static_cast<double>(expected.size()));
+        EXPECT_LT(mean, 4.0) << "frame " << n;  // of 255; found: H.264 up to 2.0, VP9 up to 3.1
+      });
   EXPECT_EQ(frames, 300u);
   EXPECT_EQ(looked, 6u);
   EXPECT_FALSE(video.next_frame(decoded));
@@ -451,7 +455,8 @@ TEST_P(BadInputTest, OneLineStatusTwoAndNoFile) {
   const BadInput& bad = GetParam();
   fs::path dir = scratch(std::string("bad-") + bad.name);
   write_replay(dir);
-  std::ofstream(dir / "broken.replay") << "trelloquin replay 1\narguments \nspeed 40000\nclock 12:00:00\n2100 Spaceship\nend 3000\n";
+  std::ofstream(dir / "broken.replay")
+      << "trelloquin replay 1\narguments \nspeed 40000\nclock 12:00:00\n2100 Spaceship\nend 3000\n";
   fs::create_directory(dir / "folder.mkv");
   std::vector<std::string> arguments;
   for (const std::string& argument : bad.arguments) arguments.push_back(argument == "@" ? dir.string() : argument);
@@ -472,8 +477,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"OutIsAFolder", {"game.replay", "folder.mkv"}, "it is a folder"},
         BadInput{"MissingReplay", {"none.replay", "game.mkv"}, "none.replay"},
         BadInput{"BrokenReplay", {"broken.replay", "game.mkv"}, "line 5"},
-        BadInput{"FromAfterTo", {"game.replay", "game.mkv", "--from", "3000", "--to", "2000"}, "--from must come before --to"},
-        BadInput{"FromAtTo", {"game.replay", "game.mkv", "--from", "3000", "--to", "3000"}, "--from must come before --to"},
+        BadInput{"FromAfterTo",
+                 {"game.replay", "game.mkv", "--from", "3000", "--to", "2000"},
+                 "--from must come before --to"},
+        BadInput{
+            "FromAtTo", {"game.replay", "game.mkv", "--from", "3000", "--to", "3000"}, "--from must come before --to"},
         BadInput{"NoFrameBetween", {"game.replay", "game.mkv", "--from", "1001", "--to", "1002"}, "no frame"},
         BadInput{"FromPastTheEnd", {"game.replay", "game.mkv", "--from", "34000"}, "past the replay's end at 34000 ms"},
         BadInput{"NegativeFrom", {"game.replay", "game.mkv", "--from", "-5"}, "--from"},

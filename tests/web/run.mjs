@@ -575,7 +575,11 @@ function measureLayout() {
     return box.left < -0.5 || box.top < -0.5 || box.right > width + 0.5 || box.bottom > height + 0.5;
   }).map((element) => element.id || element.tagName);
   const scroller = document.scrollingElement;
+  const style = (id) => getComputedStyle(document.getElementById(id));
   return { width, height, picture: { width: picture.width, height: picture.height, top: picture.top },
+           // no selecting, no page gestures on the picture, no double-tap zoom anywhere
+           still: style("game").userSelect === "none" && style("stage").touchAction === "none" &&
+                  getComputedStyle(document.documentElement).touchAction === "manipulation",
            share: picture.width * picture.height / (width * height), buttons, outside,
            scrolls: scroller.scrollWidth > width || scroller.scrollHeight > height,
            terminal: shown(document.getElementById("terminal")) };
@@ -607,6 +611,7 @@ test("the page fills a phone's screen either way up, a tablet's and a desktop's;
                   `${(figures.share * 100).toFixed(0)} % of the viewport; the smallest button ${smallest.id} ` +
                   `${Math.round(smallest.width)}x${Math.round(smallest.height)}`);
       check(figures.outside.length === 0 && !figures.scrolls, `${what} ${state}: outside the viewport: ${figures.outside.join(", ")}`);
+      check(state === "ended" || figures.still, `${what}: the page may select, scroll or zoom while playing`);
       check(Math.min(smallest.width, smallest.height) >= 44, `${what} ${state}: the button ${smallest.id} is ` +
             `${smallest.width}x${smallest.height}`);
     }

@@ -1,8 +1,9 @@
-// pad_window SCRIPT [ARGUMENT...]: the game in its window as trelloquin runs it (its replay
+// pad_window STEPS [ARGUMENT...]: the game in its window as trelloquin runs it (its replay
 // kept), with a pad of SDL's virtual kind, which SDL takes for a GameController, worked by
-// SCRIPT: one step a line, "MS plug", "MS unplug" or "MS press BUTTON" (an SDL
-// GameController button number), MS milliseconds after the window's pads are up. A press
-// holds the button for a tenth of a second. Pad events count even without the window's focus.
+// the lines read from STEPS (a FIFO, so that a test gives each step when it wants it):
+// "plug", "unplug" or "press BUTTON" (an SDL GameController button number), each done as it
+// is read. A press holds the button for a tenth of a second. Pad events count even without
+// the window's focus.
 #include <SDL.h>
 
 #include <chrono>
@@ -21,20 +22,17 @@ using namespace trelloquin;
 
 namespace {
 
-struct Step {
-  long ms;
-  std::string what;
-  int button = -1;
-};
-
-void work_the_pad(std::vector<Step> steps) {
+void work_the_pad(std::string path) {
   while (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  auto start = std::chrono::steady_clock::now();
   int index = -1;
   SDL_Joystick* pad = nullptr;
-  for (const Step& step : steps) {
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(step.ms));
-    if (step.what == "plug" && pad == nullptr) {
+  std::ifstream steps(path);
+  for (std::string line; std::getline(steps, line);) {
+    std::istringstream words(line);
+    std::string what;
+    int button = -1;
+    words >> what >> button;
+    if (what == "plug" && pad == nullptr) {
       SDL_VirtualJoystickDesc desc{};
       desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
       desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
@@ -44,16 +42,16 @@ void work_the_pad(std::vector<Step> steps) {
       index = SDL_JoystickAttachVirtualEx(&desc);
       pad = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
       if (pad == nullptr) std::fprintf(stderr, "pad_window: no virtual pad: %s\n", SDL_GetError());
-    } else if (step.what == "unplug" && pad != nullptr) {
+    } else if (what == "unplug" && pad != nullptr) {
       SDL_JoystickClose(pad);
       pad = nullptr;
       for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
       }
-    } else if (step.what == "press" && pad != nullptr) {
-      SDL_JoystickSetVirtualButton(pad, step.button, SDL_PRESSED);
+    } else if (what == "press" && pad != nullptr) {
+      SDL_JoystickSetVirtualButton(pad, button, SDL_PRESSED);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      SDL_JoystickSetVirtualButton(pad, step.button, SDL_RELEASED);
+      SDL_JoystickSetVirtualButton(pad, button, SDL_RELEASED);
     }
   }
   if (pad != nullptr) SDL_JoystickClose(pad);
@@ -63,21 +61,11 @@ void work_the_pad(std::vector<Step> steps) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: pad_window SCRIPT [ARGUMENT...]\n");
+    std::fprintf(stderr, "usage: pad_window STEPS [ARGUMENT...]\n");
     return 2;
   }
-  std::vector<Step> steps;
-  std::ifstream script(argv[1]);
-  for (std::string line; std::getline(script, line);) {
-    std::istringstream words(line);
-    Step step;
-    if (words >> step.ms >> step.what) {
-      words >> step.button;
-      steps.push_back(step);
-    }
-  }
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  std::thread pad(work_the_pad, steps);
+  std::thread pad(work_the_pad, std::string(argv[1]));
   pad.detach();  // the process ends with the session
 
   // the session as trelloquin starts one

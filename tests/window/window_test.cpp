@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "frontend/file_writer.h"
 #include "frontend/headless/headless.h"
 #include "frontend/png_image.h"
 #include "frontend/replay.h"
@@ -738,31 +739,98 @@ TEST_F(WindowTest, AGameInTheWindowReplaysExactlyOnTheHeadlessMachine) {
   expect_headless_replay_matches(last_replay());
 }
 
+// F6 saves the session so far as a video beside the screenshots, made in the background by
+// trelloquin-video and named on stderr when it is done; the game plays on, never sees the
+// key and does not record it. Without trelloquin-video, F6 says so in one line.
+TEST_F(WindowTest, F6SavesTheSessionSoFarAsAVideo) {
+#ifndef TRELLOQUIN_VIDEO_MAKER
+  GTEST_SKIP() << "trelloquin-video is not built";
+#else
+  if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  std::this_thread::sleep_for(1500ms);
+  key("F6");
+  const std::string saved = "trelloquin: video saved as ";
+  std::string err;
+  for (auto give_up = std::chrono::steady_clock::now() + 4 * kPatience;
+       err.find(saved) == std::string::npos && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(200ms);
+    err = slurp(dir_ / "stderr");
+  }
+  std::size_t at = err.find(saved);
+  ASSERT_NE(at, std::string::npos) << err;
+  std::string name = err.substr(at + saved.size(), err.find('\n', at) - at - saved.size());
+  EXPECT_EQ(name.rfind("trelloquin-", 0), 0u) << name;
+  EXPECT_EQ(fs::path(name).extension(), ".mp4");
+  ASSERT_TRUE(fs::exists(dir_ / name)) << name;
+  // the session so far: some seconds of video, and its sound
+  std::string probe = x_command(display_, "ffprobe -v error -show_entries stream=codec_name:format=duration -of csv=p=0 " +
+                                              (dir_ / name).string());
+  EXPECT_NE(probe.find("h264"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("aac"), std::string::npos) << probe;
+  EXPECT_GT(std::atof(probe.substr(probe.rfind("\n", probe.size() - 2) + 1).c_str()), 2.0) << probe;
+  EXPECT_TRUE(game_.pid > 0 && waitpid(game_.pid, nullptr, WNOHANG) == 0) << "F6 must not reach the program";
+  leave_from_the_title();
+  Replay replay;
+  std::string error;
+  ASSERT_TRUE(parse_replay(slurp(last_replay()), replay, &error)) << error;
+  for (const ScriptedKey& recorded : replay.keys) EXPECT_NE(recorded.key.scan, 0x40) << "F6 recorded";
+
+  // a game whose folder has no trelloquin-video beside it, and none on PATH
+  fs::path alone = dir_ / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(TRELLOQUIN_WINDOW, alone / "trelloquin");
+  start_game({"PATH=/nonexistent"}, {(alone / "trelloquin").string()});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("F6");
+  const std::string missing = "trelloquin: cannot save a video: trelloquin-video is not installed\n";
+  for (auto give_up = std::chrono::steady_clock::now() + kPatience;
+       slurp(dir_ / "stderr").find(missing) == std::string::npos && std::chrono::steady_clock::now() < give_up;) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_NE(slurp(dir_ / "stderr").find(missing), std::string::npos) << slurp(dir_ / "stderr");
+  leave_from_the_title();
+#endif
+}
+
 // A pad plays as the keyboard does: Start is Space, the shoulders and face buttons shoot
 // into the boxes, Back is Esc. It may be unplugged and plugged in again at any time; its
 // buttons are recorded as the keys they give, and the replay plays exactly.
 TEST_F(WindowTest, APadPlaysAndItsButtonsAreRecordedAsKeys) {
   if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
-  const int start = SDL_CONTROLLER_BUTTON_START, back = SDL_CONTROLLER_BUTTON_BACK;
-  std::ofstream(dir_ / "pad.txt") << "0 plug\n"
-                                  << "2700 press " << start << "\n"                 // the line-up
-                                  << "4600 press " << start << "\n"                 // the game
-                                  << "6700 press " << SDL_CONTROLLER_BUTTON_LEFTSHOULDER << "\n"
-                                  << "7000 press " << SDL_CONTROLLER_BUTTON_Y << "\n"  // nothing
-                                  << "7200 unplug\n7500 plug\n"
-                                  << "7800 press " << SDL_CONTROLLER_BUTTON_A << "\n"
-                                  << "8100 press " << SDL_CONTROLLER_BUTTON_RIGHTSHOULDER << "\n"
-                                  << "8600 press " << back << "\n"                  // the game ends
-                                  << "10000 press " << back << "\n";                // and the program
-  start_game({}, {TRELLOQUIN_PAD_WINDOW, (dir_ / "pad.txt").string()});
-  ASSERT_TRUE(game_.wait_for_exit(kPatience)) << slurp(dir_ / "stderr");
+  fs::path steps = dir_ / "pad";
+  ASSERT_EQ(mkfifo(steps.c_str(), 0600), 0);
+  signal(SIGPIPE, SIG_IGN);  // a step written as the game leaves goes nowhere
+  start_game({}, {TRELLOQUIN_PAD_WINDOW, steps.string()});
+  std::ofstream pad(steps);  // once the game reads it
+  auto step = [&](const std::string& what, std::chrono::milliseconds then) {
+    pad << what << std::endl;
+    std::this_thread::sleep_for(then);
+  };
+  auto press = [&](int button, std::chrono::milliseconds then) { step("press " + std::to_string(button), then); };
+  step("plug", 0ms);
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  press(SDL_CONTROLLER_BUTTON_START, 2700ms);  // the line-up
+  press(SDL_CONTROLLER_BUTTON_START, 1500ms);  // the game
+  press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 300ms);
+  press(SDL_CONTROLLER_BUTTON_Y, 300ms);  // nothing
+  step("unplug", 300ms);
+  step("plug", 300ms);
+  press(SDL_CONTROLLER_BUTTON_A, 300ms);
+  press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 300ms);
+  press(SDL_CONTROLLER_BUTTON_BACK, 1500ms);  // the game ends
+  bool ended = false;
+  for (int tries = 0; tries < 4 && !(ended = game_.wait_for_exit(1s)); ++tries) press(SDL_CONTROLLER_BUTTON_BACK, 0ms);
+  ASSERT_TRUE(ended || game_.wait_for_exit(kPatience / 1s * 1s)) << slurp(dir_ / "stderr");
   EXPECT_EQ(game_.status, 0) << slurp(dir_ / "stderr");
   Replay replay;
   std::string error;
   ASSERT_TRUE(parse_replay(slurp(last_replay()), replay, &error)) << error;
   std::string keys;
   for (const ScriptedKey& key : replay.keys) keys += (keys.empty() ? "" : " ") + key_name(key);
-  EXPECT_EQ(keys, "Space Space 1 3 5 Esc Esc");
+  EXPECT_EQ(keys.substr(0, 22), "Space Space 1 3 5 Esc ") << keys;  // then Esc until the program leaves
+  EXPECT_EQ(keys.find_first_not_of("Esc ", 22), std::string::npos) << keys;
   expect_headless_replay_matches(last_replay());
 }
 
@@ -1245,6 +1313,41 @@ TEST_F(WindowTest, FilesFollowTheUmaskAndKeepThePlayersPermissions) {
     EXPECT_EQ(mode_of(named_after("replay saved as ")), c.new_files);
     window_.clear();
   }
+}
+
+// A game killed a moment after F12, again and again: every screenshot it left is whole, what
+// else it left is one of its temporary files, and the next game removes those once they are
+// a few minutes old.
+TEST_F(WindowTest, AGameKilledWhileItSavesLeavesNoHalfFile) {
+  // killed from before the picture is made to after it is kept (which takes a while on a busy
+  // machine)
+  for (int delay_ms : {50, 250, 450, 700, 1000, 1500}) {
+    start_game();
+    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+    key("F12");
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    game_.kill_now();
+    window_.clear();
+  }
+  std::vector<fs::path> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("trelloquin-", 0) == 0) {
+      Picture png;
+      std::string error;
+      EXPECT_TRUE(read_png(entry.path(), png, &error)) << name << ": " << error;
+      EXPECT_EQ(png.width * 3, png.height * 4) << name;
+    } else if (name[0] == '.') {
+      EXPECT_TRUE(is_temporary_name(name)) << name;
+      timespec times[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+      utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+      left.push_back(entry.path());
+    }
+  }
+  start_game();
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  leave_from_the_title();
+  for (const fs::path& path : left) EXPECT_FALSE(fs::exists(path)) << path;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// FrameHandOver: rows drawn again, compared, and copied across under a lock.
+// FrameHandOver: the rows that changed, copied across under a lock.
 #include "frontend/sdl/frame_handover.h"
 
 #include <algorithm>
@@ -33,48 +33,15 @@ void FrameHandOver::start(Clock::duration refresh) {
 }
 
 void FrameHandOver::offer(EmuTime now, Clock::time_point real) {
-  int mode = pc_video_mode();
-  int blink = blink_phase(mode, now);
-  std::uint64_t generation = pc_display_generation();
-  if (generation == shown_generation_ && blink == shown_blink_) return;
+  if (!display_.moved(now)) return;
   if (!at_once_ && real < next_frame_ - frame_slack_) return;
-  bool every_row = blink != shown_blink_ || shown_.width != (mode == 0x13 ? 320 : 640);
-  changed_.assign(kPictureRows, 0);
-  for (int row = 0; row < kPictureRows;) {
-    if (!every_row && pc_row_generation(row) <= shown_generation_) {
-      ++row;
-      continue;
-    }
-    int first = row;
-    while (row < kPictureRows && (every_row || pc_row_generation(row) > shown_generation_)) ++row;
-    render_display_rows(drawn_, now, first, row - 1);
-    for (int r = first; r < row; ++r) changed_[static_cast<std::size_t>(r)] = 1;
-  }
-  bool any = false;
-  if (shown_.width != drawn_.width) {
-    shown_ = drawn_;
-    any = true;
-  } else {
-    std::size_t bytes = static_cast<std::size_t>(shown_.width) * 3;
-    for (std::size_t row = 0; row < changed_.size(); ++row) {
-      if (!changed_[row]) continue;
-      if (std::memcmp(&shown_.rgb[row * bytes], &drawn_.rgb[row * bytes], bytes) == 0) {
-        changed_[row] = 0;
-      } else {
-        std::memcpy(&shown_.rgb[row * bytes], &drawn_.rgb[row * bytes], bytes);
-        any = true;
-      }
-    }
-  }
-  shown_generation_ = generation;
-  shown_blink_ = blink;
-  if (!any) return;
+  if (!display_.look(now)) return;
   at_once_ = false;
   // the next frame one refresh on; after a long quiet spell, the next change shows at once
   next_frame_ = std::max(next_frame_ + refresh_, real);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    copy_rows(shown_, changed_, frame_, frame_rows_);
+    copy_rows(display_.picture(), display_.changed(), frame_, frame_rows_);
     waiting_ = true;
     frame_time_ = now;
     frame_ms_ = pc_milliseconds(now);

@@ -1,7 +1,6 @@
-// The display handed from the program's thread to the window's. The program's thread draws
-// again only the rows that the PC stamped as changed (every row when the cursor's blink
-// turned) and hands over those that look different: at once after a key, else at most once
-// a refresh, in bursts as the program runs ahead of real time. The window's thread takes
+// The display handed from the program's thread to the window's. The program's thread follows
+// the display (DisplayFollower) and hands over the rows that look different: at once after a
+// key, else at most once a refresh, in bursts as the program runs ahead of real time. The window's thread takes
 // what was handed over whenever it comes round to it; neither waits for the other.
 #pragma once
 
@@ -9,6 +8,7 @@
 #include <functional>
 #include <mutex>
 
+#include "frontend/display_follower.h"
 #include "frontend/pacer.h"
 #include "frontend/sdl/video.h"
 #include "platform/pc.h"
@@ -48,11 +48,7 @@ class FrameHandOver {
   Clock::duration refresh_{};
   Clock::time_point next_frame_{};
   bool at_once_ = false;
-  Picture shown_;  // the display as last handed over
-  Picture drawn_;  // rows of the display drawn again, to compare with shown_
-  Video::RowMarks changed_;
-  std::uint64_t shown_generation_ = 0;
-  int shown_blink_ = -2;  // the display's blink phase in shown_; none before the first frame
+  DisplayFollower display_;  // as last handed over
 
   // between the threads, under mutex_
   std::mutex mutex_;

@@ -13,12 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "frontend/display_follower.h"
 #include "frontend/sdl/note.h"
 #include "platform/screen.h"
 
 namespace trelloquin {
-
-using RowMarks = std::vector<std::uint8_t>;  // one a picture row: 1 for a row that changed
 
 class Presenter {
  public:

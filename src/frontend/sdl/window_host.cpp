@@ -74,6 +74,7 @@ int WindowHost::run(const std::function<int()>& program) {
   serve();
   program_.join();
   files_.finish();
+  videos_.finish();
   controls_.save_now();
   return status_;
 }
@@ -83,6 +84,7 @@ int WindowHost::leave_without_display() {
   wake_program();
   if (program_.joinable()) program_.join();
   files_.finish();
+  videos_.finish();
   controls_.save_now();
   return status_;
 }
@@ -300,6 +302,9 @@ void WindowHost::window_key(Action action) {
     case Action::kScreenshot: files_.save_screenshot(picture_, picture_ms_); return;
     case Action::kSaveReplay:
       if (recorder_ != nullptr) files_.save_replay_copy(recorder_->so_far(), replay_folder_);
+      return;
+    case Action::kSaveVideo:
+      if (recorder_ != nullptr) videos_.save(recorder_->so_far());
       return;
     default: controls_.key(action); return;
   }

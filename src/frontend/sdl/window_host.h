@@ -32,6 +32,7 @@
 #include "frontend/sdl/wake_up.h"
 #include "frontend/sdl/window_controls.h"
 #include "frontend/sdl/window_files.h"
+#include "frontend/sdl/window_videos.h"
 #include "frontend/settings.h"
 #include "platform/pc.h"
 #include "platform/screen.h"
@@ -134,6 +135,7 @@ class WindowHost final : public PcHost {
   PadMapper pads_;
   WindowControls controls_;
   WindowFiles files_;
+  WindowVideos videos_;  // F6
   int display_fd_ = -1;  // the display's connection, to wait on for its events
   Picture picture_;  // the display as the window shows it
   std::uint64_t picture_ms_ = 0;  // the emulated millisecond it shows

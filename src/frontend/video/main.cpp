@@ -63,8 +63,9 @@ class Progress {
     if (done < total_ && now - last_ < std::chrono::milliseconds(200)) return;
     last_ = now;
     double seconds = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\r%s: frame %llu of %llu, %.0f frames a second ", kName, static_cast<unsigned long long>(done),
-                 static_cast<unsigned long long>(total_), seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
+    std::fprintf(stderr, "\r%s: frame %llu of %llu, %.0f frames a second ", kName,
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                 seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
     if (done >= total_) std::fputc('\n', stderr);
   }
   void interrupt() {  // a message follows on a line of its own
@@ -84,10 +85,13 @@ int main(int argc, char** argv) {
   std::string replay_file, out_name;
   int height = kDefaultVideoHeight;
   std::optional<std::uint64_t> from_ms, to_ms;
-  app.add_option("REPLAY", replay_file, "the replay (the last session's is ~/.local/state/trelloquin/last.replay)")->required();
-  app.add_option("OUT", out_name, "the video: .mp4 (H.264, AAC), .webm (VP9, Opus) or .mkv (FFV1, FLAC: lossless)")->required();
-  app.add_option("--height", height, "the picture's height in pixels, " + std::to_string(kMinVideoHeight) + " to " +
-                                         std::to_string(kMaxVideoHeight) + ", even; the width is 4:3 (default 1080)")
+  app.add_option("REPLAY", replay_file, "the replay (the last session's is ~/.local/state/trelloquin/last.replay)")
+      ->required();
+  app.add_option("OUT", out_name, "the video: .mp4 (H.264, AAC), .webm (VP9, Opus) or .mkv (FFV1, FLAC: lossless)")
+      ->required();
+  app.add_option("--height", height,
+                 "the picture's height in pixels, " + std::to_string(kMinVideoHeight) + " to " +
+                     std::to_string(kMaxVideoHeight) + ", even; the width is 4:3 (default 1080)")
       ->check(CLI::Range(kMinVideoHeight, kMaxVideoHeight));
   app.add_option("--from", from_ms, "start the video at this emulated millisecond of the replay")->check(kMilliseconds);
   app.add_option("--to", to_ms, "end the video before this emulated millisecond of the replay")->check(kMilliseconds);

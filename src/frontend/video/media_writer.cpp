@@ -101,125 +101,122 @@ struct MediaWriter::State {
   std::string failure(int code) const { return write_failed ? file->error() : av_message(code); }
 
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
-  static int write(void* opaque, const std::uint8_t* data, int size) {
+  static int write(void* opaque, const std::uint8_t* data, int size){
 #else
   static int write(void* opaque, std::uint8_t* data, int size) {
 #endif
-    auto* self = static_cast<State*>(opaque);
-    if (!self->file->write(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)))) {
-      self->write_failed = true;
-      return AVERROR(EIO);
-    }
-    self->position += static_cast<std::uint64_t>(size);
-    return size;
+      auto* self = static_cast<State*>(opaque);
+  if (!self->file->write(std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)))) {
+    self->write_failed = true;
+    return AVERROR(EIO);
   }
+  self->position += static_cast<std::uint64_t>(size);
+  return size;
+}
 
-  static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
-    auto* self = static_cast<State*>(opaque);
-    auto size = static_cast<std::int64_t>(self->file->size());
-    if (whence & AVSEEK_SIZE) return size;
-    std::int64_t to = offset;
-    switch (whence & ~AVSEEK_FORCE) {
-      case SEEK_CUR:
-        to += static_cast<std::int64_t>(self->position);
-        break;
-      case SEEK_END:
-        to += size;
-        break;
-      default:
-        break;
-    }
-    if (to < 0) return AVERROR(EINVAL);
-    if (!self->file->seek(static_cast<std::uint64_t>(to))) {
-      self->write_failed = true;
-      return AVERROR(EIO);
-    }
-    self->position = static_cast<std::uint64_t>(to);
-    return to;
+static std::int64_t
+seek(void* opaque, std::int64_t offset, int whence) {
+  auto* self = static_cast<State*>(opaque);
+  auto size = static_cast<std::int64_t>(self->file->size());
+  if (whence & AVSEEK_SIZE) return size;
+  std::int64_t to = offset;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_CUR: to += static_cast<std::int64_t>(self->position); break;
+    case SEEK_END: to += size; break;
+    default: break;
   }
+  if (to < 0) return AVERROR(EINVAL);
+  if (!self->file->seek(static_cast<std::uint64_t>(to))) {
+    self->write_failed = true;
+    return AVERROR(EIO);
+  }
+  self->position = static_cast<std::uint64_t>(to);
+  return to;
+}
 
-  // Every packet the codec has ready, into the file.
-  bool drain(AVCodecContext* codec, AVStream* stream, std::string* error) {
-    for (;;) {
-      int code = avcodec_receive_packet(codec, packet);
-      if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
-      if (code < 0) {
-        *error = "cannot encode: " + av_message(code);
+// Every packet the codec has ready, into the file.
+bool drain(AVCodecContext* codec, AVStream* stream, std::string* error) {
+  for (;;) {
+    int code = avcodec_receive_packet(codec, packet);
+    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+    if (code < 0) {
+      *error = "cannot encode: " + av_message(code);
+      return false;
+    }
+    if (codec == video && repeat_packets) {
+      av_packet_unref(last_packet);
+      if ((code = av_packet_ref(last_packet, packet)) < 0) {
+        *error = av_message(code);
         return false;
       }
-      if (codec == video && repeat_packets) {
-        av_packet_unref(last_packet);
-        if ((code = av_packet_ref(last_packet, packet)) < 0) {
-          *error = av_message(code);
-          return false;
-        }
-      }
-      if (!write_packet(codec, stream, error)) return false;
     }
+    if (!write_packet(codec, stream, error)) return false;
   }
+}
 
-  // `packet` (its times in the codec's time base) into the file.
-  bool write_packet(AVCodecContext* codec, AVStream* stream, std::string* error) {
-    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-    packet->stream_index = stream->index;
-    int code = av_interleaved_write_frame(format, packet);
-    if (code < 0) {
-      *error = failure(code);
-      return false;
-    }
-    return true;
+// `packet` (its times in the codec's time base) into the file.
+bool write_packet(AVCodecContext* codec, AVStream* stream, std::string* error) {
+  av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+  packet->stream_index = stream->index;
+  int code = av_interleaved_write_frame(format, packet);
+  if (code < 0) {
+    *error = failure(code);
+    return false;
   }
+  return true;
+}
 
-  // The last frame again at the next frame's time.
-  bool repeat_frame(std::string* error) {
-    int code = av_packet_ref(packet, last_packet);
-    if (code < 0) {
-      *error = av_message(code);
-      return false;
-    }
-    packet->pts = packet->dts = frames++;
-    packet->duration = 1;
-    return write_packet(video, video_stream, error);
+// The last frame again at the next frame's time.
+bool repeat_frame(std::string* error) {
+  int code = av_packet_ref(packet, last_packet);
+  if (code < 0) {
+    *error = av_message(code);
+    return false;
   }
+  packet->pts = packet->dts = frames++;
+  packet->duration = 1;
+  return write_packet(video, video_stream, error);
+}
 
-  bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, std::string* error) {
-    int code = avcodec_send_frame(codec, frame);
-    if (code < 0) {
-      *error = "cannot encode: " + av_message(code);
-      return false;
-    }
-    return drain(codec, stream, error);
+bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, std::string* error) {
+  int code = avcodec_send_frame(codec, frame);
+  if (code < 0) {
+    *error = "cannot encode: " + av_message(code);
+    return false;
   }
+  return drain(codec, stream, error);
+}
 
-  // Takes `count` samples from the waiting ones into one sound frame and encodes it.
-  bool encode_sound(int count, std::string* error) {
-    block.assign(static_cast<std::size_t>(std::max(count, sound_frame)), 0.0f);
-    void* planes[1] = {block.data()};
-    av_audio_fifo_read(waiting, planes, count);
-    // a short last frame, where the codec cannot take one, is filled out with silence
-    bool short_frame = (audio->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
-    int length = short_frame ? count : sound_frame;
-    av_frame_unref(sound);
-    sound->format = audio->sample_fmt;
-    sound->nb_samples = length;
-    sound->sample_rate = kVideoSampleRate;
-    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
-    int code = av_frame_get_buffer(sound, 0);
-    if (code < 0) {
-      *error = "cannot encode: " + av_message(code);
-      return false;
-    }
-    if (audio->sample_fmt == AV_SAMPLE_FMT_S16) {
-      auto* out = reinterpret_cast<std::int16_t*>(sound->data[0]);
-      for (int i = 0; i < length; ++i) out[i] = sample_to_16_bits(block[static_cast<std::size_t>(i)]);
-    } else {
-      std::memcpy(sound->data[0], block.data(), static_cast<std::size_t>(length) * sizeof(float));
-    }
-    sound->pts = samples;
-    samples += length;
-    return send(audio, audio_stream, sound, error);
+// Takes `count` samples from the waiting ones into one sound frame and encodes it.
+bool encode_sound(int count, std::string* error) {
+  block.assign(static_cast<std::size_t>(std::max(count, sound_frame)), 0.0f);
+  void* planes[1] = {block.data()};
+  av_audio_fifo_read(waiting, planes, count);
+  // a short last frame, where the codec cannot take one, is filled out with silence
+  bool short_frame =
+      (audio->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+  int length = short_frame ? count : sound_frame;
+  av_frame_unref(sound);
+  sound->format = audio->sample_fmt;
+  sound->nb_samples = length;
+  sound->sample_rate = kVideoSampleRate;
+  av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+  int code = av_frame_get_buffer(sound, 0);
+  if (code < 0) {
+    *error = "cannot encode: " + av_message(code);
+    return false;
   }
-};
+  if (audio->sample_fmt == AV_SAMPLE_FMT_S16) {
+    auto* out = reinterpret_cast<std::int16_t*>(sound->data[0]);
+    for (int i = 0; i < length; ++i) out[i] = sample_to_16_bits(block[static_cast<std::size_t>(i)]);
+  } else {
+    std::memcpy(sound->data[0], block.data(), static_cast<std::size_t>(length) * sizeof(float));
+  }
+  sound->pts = samples;
+  samples += length;
+  return send(audio, audio_stream, sound, error);
+}
+};  // namespace trelloquin
 
 MediaWriter::MediaWriter() : state_(std::make_unique<State>()) {}
 MediaWriter::~MediaWriter() = default;
@@ -234,33 +231,27 @@ const AVCodec* video_codec(VideoKind kind) {
     case VideoKind::kWebm:
       if (const AVCodec* vpx = avcodec_find_encoder_by_name("libvpx-vp9")) return vpx;
       return avcodec_find_encoder(AV_CODEC_ID_VP9);
-    case VideoKind::kMkv:
-      return avcodec_find_encoder(AV_CODEC_ID_FFV1);
+    case VideoKind::kMkv: return avcodec_find_encoder(AV_CODEC_ID_FFV1);
   }
   return nullptr;
 }
 
 const AVCodec* audio_codec(VideoKind kind) {
   switch (kind) {
-    case VideoKind::kMp4:
-      return avcodec_find_encoder(AV_CODEC_ID_AAC);
+    case VideoKind::kMp4: return avcodec_find_encoder(AV_CODEC_ID_AAC);
     case VideoKind::kWebm:
       if (const AVCodec* opus = avcodec_find_encoder_by_name("libopus")) return opus;
       return avcodec_find_encoder(AV_CODEC_ID_OPUS);
-    case VideoKind::kMkv:
-      return avcodec_find_encoder(AV_CODEC_ID_FLAC);
+    case VideoKind::kMkv: return avcodec_find_encoder(AV_CODEC_ID_FLAC);
   }
   return nullptr;
 }
 
 const char* muxer_name(VideoKind kind) {
   switch (kind) {
-    case VideoKind::kMp4:
-      return "mp4";
-    case VideoKind::kWebm:
-      return "webm";
-    case VideoKind::kMkv:
-      return "matroska";
+    case VideoKind::kMp4: return "mp4";
+    case VideoKind::kWebm: return "webm";
+    case VideoKind::kMkv: return "matroska";
   }
   return nullptr;
 }
@@ -315,9 +306,7 @@ void set_audio_options(VideoKind kind, AVCodecContext* codec) {
       codec->sample_fmt = AV_SAMPLE_FMT_FLT;
       codec->bit_rate = 96000;
       break;
-    case VideoKind::kMkv:
-      codec->sample_fmt = AV_SAMPLE_FMT_S16;
-      break;
+    case VideoKind::kMkv: codec->sample_fmt = AV_SAMPLE_FMT_S16; break;
   }
 }
 
@@ -331,8 +320,12 @@ bool MediaWriter::open(FileWriter& file, VideoKind kind, int width, int height, 
   const AVCodec* audio = audio_codec(kind);
   if (video == nullptr || audio == nullptr) {
     *error = std::string("this system's FFmpeg libraries have no ") +
-             (video == nullptr ? avcodec_get_name(kind == VideoKind::kMp4 ? AV_CODEC_ID_H264 : kind == VideoKind::kWebm ? AV_CODEC_ID_VP9 : AV_CODEC_ID_FFV1)
-                               : avcodec_get_name(kind == VideoKind::kMp4 ? AV_CODEC_ID_AAC : kind == VideoKind::kWebm ? AV_CODEC_ID_OPUS : AV_CODEC_ID_FLAC)) +
+             (video == nullptr ? avcodec_get_name(kind == VideoKind::kMp4    ? AV_CODEC_ID_H264
+                                                  : kind == VideoKind::kWebm ? AV_CODEC_ID_VP9
+                                                                             : AV_CODEC_ID_FFV1)
+                               : avcodec_get_name(kind == VideoKind::kMp4    ? AV_CODEC_ID_AAC
+                                                  : kind == VideoKind::kWebm ? AV_CODEC_ID_OPUS
+                                                                             : AV_CODEC_ID_FLAC)) +
              " encoder";
     return false;
   }
@@ -402,7 +395,9 @@ bool MediaWriter::open(FileWriter& file, VideoKind kind, int width, int height, 
     *error = "out of memory";
     return false;
   }
-  for (int y = 0; y < height; ++y) std::memset(s.picture->data[0] + static_cast<std::ptrdiff_t>(y) * s.picture->linesize[0], 0, static_cast<std::size_t>(width) * 4);
+  for (int y = 0; y < height; ++y)
+    std::memset(s.picture->data[0] + static_cast<std::ptrdiff_t>(y) * s.picture->linesize[0], 0,
+                static_cast<std::size_t>(width) * 4);
   if (kind == VideoKind::kMkv) {
     s.coded = s.picture;
     s.repeat_packets = s.video->gop_size == 1 && !(video->capabilities & AV_CODEC_CAP_DELAY);
@@ -484,7 +479,8 @@ bool MediaWriter::add_sound(const float* samples, int count, std::string* error)
 bool MediaWriter::finish(std::string* error) {
   State& s = *state_;
   if (int left = av_audio_fifo_size(s.waiting); left > 0 && !s.encode_sound(left, error)) return false;
-  if (!s.send(s.video, s.video_stream, nullptr, error) || !s.send(s.audio, s.audio_stream, nullptr, error)) return false;
+  if (!s.send(s.video, s.video_stream, nullptr, error) || !s.send(s.audio, s.audio_stream, nullptr, error))
+    return false;
   int code = av_write_trailer(s.format);
   if (code < 0) {
     *error = s.failure(code);

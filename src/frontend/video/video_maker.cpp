@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "frontend/audio_renderer.h"
+#include "frontend/display_follower.h"
 #include "frontend/headless/headless.h"
 #include "frontend/sdl/sharp_scale.h"
 #include "platform/screen.h"
@@ -17,65 +17,6 @@
 namespace trelloquin {
 
 namespace {
-
-using RowMarks = std::vector<std::uint8_t>;
-
-bool text_mode(int mode) { return mode < 4 || mode == 7; }
-
-// The display as the machine shows it, followed look by look.
-class DisplayFollower {
- public:
-  // Looks at the display at `now`; true when it differs from the last look, with the rows
-  // that changed marked (every row at the first look).
-  bool look(EmuTime now) {
-    int mode = pc_video_mode();
-    int blink = text_mode(mode) ? static_cast<int>((pc_milliseconds(now) / kCursorBlinkMs) % 2) : 0;
-    std::uint64_t generation = pc_display_generation();
-    changed_.assign(kPictureRows, 0);
-    if (looked_ && generation == generation_ && blink == blink_) return false;
-    bool every_row = !looked_ || blink != blink_ || shown_.width != (mode == 0x13 ? 320 : 640);
-    for (int row = 0; row < kPictureRows;) {
-      if (!every_row && pc_row_generation(row) <= generation_) {
-        ++row;
-        continue;
-      }
-      int first = row;
-      while (row < kPictureRows && (every_row || pc_row_generation(row) > generation_)) ++row;
-      render_display_rows(drawn_, now, first, row - 1);
-      for (int r = first; r < row; ++r) changed_[static_cast<std::size_t>(r)] = 1;
-    }
-    looked_ = true;
-    generation_ = generation;
-    blink_ = blink;
-    if (shown_.width != drawn_.width) {
-      shown_ = drawn_;
-      changed_.assign(kPictureRows, 1);
-      return true;
-    }
-    bool any = false;
-    std::size_t bytes = static_cast<std::size_t>(shown_.width) * 3;
-    for (std::size_t row = 0; row < changed_.size(); ++row) {
-      if (!changed_[row]) continue;
-      if (std::memcmp(&shown_.rgb[row * bytes], &drawn_.rgb[row * bytes], bytes) == 0) {
-        changed_[row] = 0;
-      } else {
-        std::memcpy(&shown_.rgb[row * bytes], &drawn_.rgb[row * bytes], bytes);
-        any = true;
-      }
-    }
-    return any;
-  }
-
-  const Picture& picture() const { return shown_; }
-  const RowMarks& changed() const { return changed_; }
-
- private:
-  bool looked_ = false;
-  std::uint64_t generation_ = 0;
-  int blink_ = 0;
-  Picture shown_, drawn_;
-  RowMarks changed_;
-};
 
 // The speaker's sound, rendered from the start and handed on from the clip's first sample.
 class SoundTrack {
@@ -153,7 +94,8 @@ bool make_video(const VideoJob& job, MediaWriter& writer, std::string* error) {
   // run on until the speaker's changes for the last frame's sound are all known
   std::int64_t first_sample = static_cast<std::int64_t>(frames.first) * kSamplesPerFrame;
   std::int64_t end_sample = static_cast<std::int64_t>(frames.end) * kSamplesPerFrame;
-  std::uint64_t sound_end_ms = static_cast<std::uint64_t>(end_sample + AudioRenderer::kDelay) * 1000 / kVideoSampleRate + 2;
+  std::uint64_t sound_end_ms =
+      static_cast<std::uint64_t>(end_sample + AudioRenderer::kDelay) * 1000 / kVideoSampleRate + 2;
   config.until_ms = std::min(job.replay.end_ms, sound_end_ms);
 
   DisplayFollower display;

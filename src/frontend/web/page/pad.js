@@ -38,11 +38,13 @@ function startLooking() {
   requestAnimationFrame(look);
 }
 
-// Looks at the pads every frame while one is connected (one may be before the page opens).
+// Looks at the pads every frame while one is connected. A browser shows a page a pad only
+// once one of its buttons is pressed, and then says it connected, even for a pad plugged in
+// before the page opened. (Listening makes the browser poll the pads itself: about 1 % of a
+// core, the price of pads that work whenever they are plugged in.)
 export function openPads() {
   if (!navigator.getGamepads) return;
   window.addEventListener("gamepadconnected", startLooking);
-  if ([...navigator.getGamepads()].some((pad) => pad)) startLooking();
   window.addEventListener("gamepaddisconnected", (event) => {
     if (event.gamepad) held.delete(event.gamepad.index);
   });

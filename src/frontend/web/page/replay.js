@@ -12,7 +12,7 @@ const kSaveAfterMs = 500;  // a key's replay is kept this long after it is typed
 const message = document.getElementById("message");
 let saveTimer = 0;
 let told = false;  // the player was told that replays are not kept
-let tell = (text) => { message.textContent = text; };
+const tell = (text) => { message.textContent = text; };
 
 // The player's current or last run as a replay's text; "" when there is none.
 export function currentReplay() {
@@ -100,8 +100,7 @@ async function playReplay(bytes, name) {
 
 // The page's replay controls: the Replay and "Play a replay" buttons, the file picker, drops
 // on the page, and keeping the replay when the page is left or hidden.
-export function openReplays(buttons, say) {
-  if (say) tell = say;
+export function openReplays(buttons) {
   const picker = document.getElementById("replay-file");
   buttons["save-replay"] = downloadReplay;
   buttons["play-replay"] = () => picker.click();
