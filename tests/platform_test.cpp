@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "flow/main_loop.h"
@@ -255,6 +256,51 @@ TEST_F(MachineTest, TextCursorMovesStampBothItsRowsAndNothingElse) {
   poke_byte(0xA000, 320 * 7 + 5, 1);
   EXPECT_GT(pc_row_generation(7), before);
   EXPECT_LE(pc_row_generation(8), before);
+}
+
+// The console's text alone keeps the display "console only", however far it scrolls; any
+// other change to what it shows ends that for good.
+TEST_F(MachineTest, TheDisplayGoesBeyondTheConsoleAtItsFirstOtherChange) {
+  struct Case {
+    const char* name;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"a mode set", [] { set_video_mode(3); }},
+      {"coloured text", [] { write_coloured("A", 0x1E); }},
+      {"the cursor placed", [] { set_cursor(3, 3); }},
+      {"video memory", [] { poke_byte(kColourTextSegment, 2, 'x'); }},
+  };
+  for (const Case& c : cases) {
+    pc_power_on(PcConfig{});
+    EXPECT_FALSE(pc_display_beyond_console()) << c.name;
+    for (int line = 0; line < 30; ++line) write_console("\nInitializing...\n");  // it scrolls
+    EXPECT_FALSE(pc_display_beyond_console()) << c.name;
+    c.change();
+    EXPECT_TRUE(pc_display_beyond_console()) << c.name;
+    write_console("more text\n");
+    EXPECT_TRUE(pc_display_beyond_console()) << c.name;
+  }
+}
+
+// The greeting is console text to its end; the game's start-up lines are console text, and
+// its title goes beyond.
+TEST(ProgramDisplay, GoesBeyondTheConsoleAtTheTitleAndNeverForTheGreeting) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"-greet"}, {}, {"c"}}) {
+    std::string name = arguments.empty() ? "the game" : arguments[0];
+    HeadlessConfig config;
+    config.directory = testing::data_dir();
+    config.arguments = arguments;
+    config.until_ms = testing::kTitleMs;
+    std::string written_beyond;  // what was written once the display went beyond
+    config.stdout_sink = [&](std::string_view bytes) {
+      if (pc_display_beyond_console()) written_beyond += bytes;
+    };
+    HeadlessResult result = run_headless(config);
+    EXPECT_EQ(written_beyond, "") << name;
+    EXPECT_NE(result.stdout_bytes, "") << name;
+    EXPECT_EQ(pc_display_beyond_console(), name != "-greet") << name;
+  }
 }
 
 // Whole sessions in both displays (title, line-up, games with misses, game over, credits),

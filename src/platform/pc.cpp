@@ -60,6 +60,7 @@ struct Machine {
   // what the display shows: a generation bumped at every change, and when each row changed
   std::uint64_t generation = 1;
   std::uint64_t all_rows_changed = 1;  // a change of every row at once (mode, colours, scrolling)
+  std::uint64_t console_generation = 1;  // the generation while only the console's text changed it
   std::array<std::uint64_t, kPictureRows> row_changed{};
 };
 
@@ -331,6 +332,7 @@ void pc_power_on(const PcConfig& config) {
   }
   load_default_dac();
   mark_all_rows();
+  m->console_generation = m->generation;  // the blank screen at power-on shows nothing yet
 }
 
 void pc_detach_host() { m->config.host = nullptr; }
@@ -586,6 +588,7 @@ void write_coloured(const char* text, std::uint8_t attribute) {
 
 int pc_video_mode() { return m->mode; }
 std::uint64_t pc_display_generation() { return m->generation; }
+bool pc_display_beyond_console() { return m->generation != m->console_generation; }
 std::uint64_t pc_row_generation(int row) {
   return row >= 0 && row < kPictureRows ? std::max(m->row_changed[row], m->all_rows_changed) : m->generation;
 }
@@ -631,17 +634,21 @@ void close_file(FileHandle file) {
 }
 
 void write_console(const char* text) {
-  CursorWatch watch;
+  bool console_only = m->generation == m->console_generation;
   std::string out;
-  for (; *text != '\0'; ++text) {
-    auto ch = static_cast<std::uint8_t>(*text);
-    if (ch == '\n') {
-      teletype('\r');
-      out += '\r';
+  {
+    CursorWatch watch;
+    for (; *text != '\0'; ++text) {
+      auto ch = static_cast<std::uint8_t>(*text);
+      if (ch == '\n') {
+        teletype('\r');
+        out += '\r';
+      }
+      teletype(ch);
+      out += static_cast<char>(ch);
     }
-    teletype(ch);
-    out += static_cast<char>(ch);
   }
+  if (console_only) m->console_generation = m->generation;
   if (text_mode(m->mode) && m->config.host != nullptr && !out.empty()) m->config.host->on_stdout(out);
 }
 

@@ -159,6 +159,10 @@ int pc_cursor_column();
 // cursor's blink is a matter of time alone: hosts follow its phase themselves.
 constexpr int kPictureRows = 200;  // rows of the picture in every mode
 std::uint64_t pc_display_generation();
+// True once the display has shown more than the console's text written since power-on: a
+// mode set, a picture, a character placed other than by write_console. Until then a host
+// may leave its screen dark: what the program wrote is all on its standard output.
+bool pc_display_beyond_console();
 std::uint64_t pc_row_generation(int row);  // when picture row 0-199 last changed
 
 // ---- DOS ---------------------------------------------------------------------

@@ -644,7 +644,8 @@ INSTANTIATE_TEST_SUITE_P(EveryWay, WindowWayOutTest,
                          [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(way_name(info.param)); });
 
 // No display at all, as a player meets it (no video driver chosen: SDL would fall back to
-// one that shows nothing), and with the X driver asked for by name.
+// one that shows nothing), and with the X driver asked for by name. The program runs until it
+// first shows something (its start-up lines are standard output), then the game ends.
 TEST_F(WindowTest, NoDisplayIsStatus69WithOneLine) {
   for (const char* driver : {"SDL_VIDEODRIVER", "SDL_VIDEODRIVER=x11"}) {
     game_ = spawn({TRELLOQUIN_WINDOW},
@@ -655,7 +656,23 @@ TEST_F(WindowTest, NoDisplayIsStatus69WithOneLine) {
     std::string err = slurp(dir_ / "stderr");
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << driver << ": " << err;
     EXPECT_EQ(err.rfind("trelloquin: no display", 0), 0u) << driver << ": " << err;
-    EXPECT_EQ(slurp(dir_ / "stdout"), "") << driver;
+    EXPECT_EQ(slurp(dir_ / "stdout"), "\r\nInitializing...\r\n") << driver;
+    EXPECT_FALSE(fs::exists(dir_ / "state" / "trelloquin" / "last.replay")) << driver;  // no session to keep
+  }
+}
+
+// The greeting is text alone: it needs no window, so it prints and ends with status 0 where
+// no display can be opened at all, even with the X driver asked for by name.
+TEST_F(WindowTest, TheGreetingNeedsNoDisplay) {
+  for (const char* driver : {"SDL_VIDEODRIVER", "SDL_VIDEODRIVER=x11"}) {
+    game_ = spawn({TRELLOQUIN_WINDOW, "-greet"},
+                  {"DISPLAY=:9999", "WAYLAND_DISPLAY", driver, "XDG_RUNTIME_DIR", "XDG_STATE_HOME=" + (dir_ / "state").string(),
+                   "LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS},
+                  dir_, dir_ / "stdout", dir_ / "stderr");
+    ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << driver;
+    EXPECT_EQ(game_.status, 0) << driver << ": " << slurp(dir_ / "stderr");
+    EXPECT_EQ(slurp(dir_ / "stderr"), "") << driver;
+    EXPECT_NE(slurp(dir_ / "stdout").find("Very short greet function"), std::string::npos) << driver;
   }
 }
 
@@ -672,31 +689,45 @@ TEST_F(WindowTest, NoSoundCardIsTheGamesOwnLineAlone) {
 }
 
 // Started in a folder without pictures, the game plays with those of the folder that
-// TRELLOQUIN_PICTURES names; a name that is no folder is "cannot open", status 5, and a
-// line on stderr that says why.
+// TRELLOQUIN_PICTURES names. A folder named there that is missing, or lacks the pictures, is
+// a set-up error: one line on stderr that says why, and status 5, before any window opens
+// (the greeting too: the player named the folder on purpose).
 TEST_F(WindowTest, PicturesComeFromTheFolderTheVariableNames) {
   if (!fs::exists(dir_ / "all.bmp")) GTEST_SKIP() << "no picture files";
-  fs::path elsewhere = dir_ / "elsewhere";
+  fs::path elsewhere = dir_ / "elsewhere", empty = dir_ / "empty";
   fs::create_directories(elsewhere);
+  fs::create_directories(empty);
   for (const char* picture : {"all.bmp", "screen.bmp"}) fs::rename(dir_ / picture, elsewhere / picture);
+  start_game({"TRELLOQUIN_PICTURES=" + elsewhere.string()});
+  ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  key("space");  // the line-up loads the pictures
+  std::this_thread::sleep_for(2s);
+  key("Escape");
+  ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s));
+  EXPECT_EQ(game_.status, 0);
+  EXPECT_TRUE(slurp(dir_ / "stdout").ends_with("Thanks for playing!!\r\n\r\n")) << slurp(dir_ / "stdout");
   struct Case {
     std::string folder;
-    int status;
-    std::string output_end;
+    std::vector<std::string> arguments;
+    std::string complaint;
   };
-  const Case cases[] = {{elsewhere.string(), 0, "Thanks for playing!!\r\n\r\n"}, {"/no/such/folder", 5, "cannot open"}};
+  const Case cases[] = {
+      {"/no/such/folder", {}, "trelloquin: TRELLOQUIN_PICTURES names no folder: /no/such/folder\n"},
+      {empty.string(), {}, "trelloquin: TRELLOQUIN_PICTURES names a folder without all.bmp and screen.bmp: " + empty.string() + "\n"},
+      {"/no/such/folder", {"-greet"}, "trelloquin: TRELLOQUIN_PICTURES names no folder: /no/such/folder\n"},
+  };
   for (const Case& c : cases) {
-    start_game({"TRELLOQUIN_PICTURES=" + c.folder});
-    ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
-    key("space");  // the line-up loads the pictures
-    std::this_thread::sleep_for(2s);
-    key("Escape");
+    std::vector<std::string> argv{TRELLOQUIN_WINDOW};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    game_ = spawn(argv, {"DISPLAY=" + display_, "TRELLOQUIN_PICTURES=" + c.folder, "SDL_AUDIODRIVER=dummy",
+                         "XDG_STATE_HOME=" + (dir_ / "bad-state").string(),
+                         "LSAN_OPTIONS=print_suppressions=0:suppressions=" TRELLOQUIN_LSAN_SUPPRESSIONS},
+                  dir_, dir_ / "stdout", dir_ / "stderr");
     ASSERT_TRUE(game_.wait_for_exit(kPatience / 1s * 1s)) << c.folder;
-    EXPECT_EQ(game_.status, c.status) << c.folder;
-    std::string out = slurp(dir_ / "stdout"), err = slurp(dir_ / "stderr");
-    EXPECT_TRUE(out.size() >= c.output_end.size() && out.ends_with(c.output_end)) << c.folder << ": " << out;
-    EXPECT_EQ(err.find("TRELLOQUIN_PICTURES names no folder") != std::string::npos, c.status == 5) << err;
-    window_.clear();
+    EXPECT_EQ(game_.status, 5) << c.folder;
+    EXPECT_EQ(slurp(dir_ / "stdout"), "") << c.folder;
+    EXPECT_EQ(slurp(dir_ / "stderr"), c.complaint);
+    EXPECT_FALSE(fs::exists(dir_ / "bad-state")) << c.folder;  // the program never ran
   }
 }
 
@@ -802,7 +833,9 @@ TEST_F(WindowTest, APadPlaysAndItsButtonsAreRecordedAsKeys) {
   fs::path steps = dir_ / "pad";
   ASSERT_EQ(mkfifo(steps.c_str(), 0600), 0);
   signal(SIGPIPE, SIG_IGN);  // a step written as the game leaves goes nowhere
-  start_game({}, {TRELLOQUIN_PAD_WINDOW, steps.string()});
+  // SDL's virtual pad, unplugged and plugged again by the driver's own thread, leaves a few
+  // bytes of SDL's behind at the end; the game's own leaks are looked for in every other test
+  start_game({"ASAN_OPTIONS=detect_leaks=0"}, {TRELLOQUIN_PAD_WINDOW, steps.string()});
   std::ofstream pad(steps);  // once the game reads it
   auto step = [&](const std::string& what, std::chrono::milliseconds then) {
     pad << what << std::endl;
@@ -816,7 +849,7 @@ TEST_F(WindowTest, APadPlaysAndItsButtonsAreRecordedAsKeys) {
   press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 300ms);
   press(SDL_CONTROLLER_BUTTON_Y, 300ms);  // nothing
   step("unplug", 300ms);
-  step("plug", 300ms);
+  step("plug", 1000ms);  // a busy window may take a moment to open it again
   press(SDL_CONTROLLER_BUTTON_A, 300ms);
   press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 300ms);
   press(SDL_CONTROLLER_BUTTON_BACK, 1500ms);  // the game ends

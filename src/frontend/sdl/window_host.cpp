@@ -55,13 +55,9 @@ void WindowHost::start() {
   // the sleep ends early, kMinLead before real time catches up, or for a key
   Pacer::RealTime real{[] { return Clock::now(); }, [this](Clock::time_point due) { sleep_until(due - kMinLead); }};
   pacer_ = std::make_unique<Pacer>(pc_cycles_per_second(), kMaxLead, std::move(real));
-  int hz = video_.refresh_rate();
-  frames_.start(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz)));
-  display_fd_ = display_connection(video_.window());
-  controls_.start();
 }
 
-int WindowHost::run(const std::function<int()>& program) {
+int WindowHost::run(const std::function<int()>& program, const std::function<int()>& open_window) {
   program_ = std::thread([this, &program] {
     int status = program();
     {
@@ -71,11 +67,29 @@ int WindowHost::run(const std::function<int()>& program) {
     finished_ = true;
     wake_window_.wake();
   });
-  serve();
+  // no window until the program asks for one by showing something; a signal meanwhile
+  // reaches it through stop_requested, and its farewell is text
+  while (!finished_ && window_ != WindowState::kWanted) wake_window_.wait(kLongestWait, -1);
+  if (!finished_) {
+    int failure = open_window();
+    if (failure == 0) {
+      int hz = video_.refresh_rate();
+      refresh_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+      display_fd_ = display_connection(video_.window());
+      controls_.start();
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      window_failure_ = failure;
+      window_ = failure == 0 ? WindowState::kOpen : WindowState::kFailed;
+    }
+    program_wakes_.notify_all();
+    if (failure == 0) serve();
+  }
   program_.join();
   files_.finish();
   videos_.finish();
-  controls_.save_now();
+  if (window_opened()) controls_.save_now();
   return status_;
 }
 
@@ -92,6 +106,14 @@ int WindowHost::leave_without_display() {
 // ---- the program's thread ------------------------------------------------------------
 
 EmuTime WindowHost::on_time(EmuTime now) {
+  if (!frames_started_) {
+    if (window_ == WindowState::kDark && pc_display_beyond_console()) await_window(now);
+    if (window_ == WindowState::kFailed) throw MachineHalt{window_failure_};
+    if (window_ == WindowState::kOpen) {
+      frames_.start(refresh_);
+      frames_started_ = true;
+    }
+  }
   if (paused_) {
     stay_paused();
     pacer_->resume_at(now);  // emulated time goes on where it stood
@@ -117,10 +139,12 @@ EmuTime WindowHost::on_time(EmuTime now) {
     last_activity_ = now;
   }
   Clock::time_point real = Clock::now();
-  frames_.offer(now, real);
+  if (frames_started_) frames_.offer(now, real);
   if (playback_ != nullptr && ms_ >= playback_->end_ms) {
-    frames_.key_typed();  // the last picture, at once
-    frames_.offer(now, real);
+    if (frames_started_) {
+      frames_.key_typed();  // the last picture, at once
+      frames_.offer(now, real);
+    }
     wait_after_replay();
   }
   if (trace_.on() && now >= next_pace_) {
@@ -134,6 +158,20 @@ EmuTime WindowHost::on_time(EmuTime now) {
   if (playback_ends_) throw MachineHalt{0};
   ms_ = pc_milliseconds(now) + 1;
   return pc_time_at_ms(ms_);
+}
+
+// The program shows something for the first time: it waits for the window to open (or not),
+// and its time goes on from there.
+void WindowHost::await_window(EmuTime now) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    window_ = WindowState::kWanted;
+  }
+  wake_window_.wake();
+  std::unique_lock<std::mutex> lock(mutex_);
+  program_wakes_.wait(lock, [this] { return window_ == WindowState::kOpen || window_ == WindowState::kFailed; });
+  lock.unlock();
+  pacer_->resume_at(now);
 }
 
 // The replay has run out while the program still runs: it stands still, the window still
@@ -202,6 +240,7 @@ void WindowHost::on_stdout(std::string_view bytes) {
 }
 
 void WindowHost::on_speaker(EmuTime now, bool on, std::uint32_t divisor) {
+  if (on && window_ == WindowState::kDark) await_window(now);  // the sound comes with the window
   double frequency = on && divisor > 0 ? static_cast<double>(kTimerHz) / divisor : 0;
   Clock::time_point due = pacer_ ? pacer_->due(now) : Clock::now();
   audio_.speaker(due, on, frequency);

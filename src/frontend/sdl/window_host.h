@@ -62,8 +62,14 @@ class WindowHost final : public PcHost {
   // After pc_power_on: real time starts now.
   void start();
   // Runs `program` on a thread of its own while this thread serves the window, until the
-  // program has ended; its exit status.
-  int run(const std::function<int()>& program);
+  // program has ended; its exit status. The window opens only when the program first shows
+  // more than its console text (or sounds): `open_window` opens it then, and returns 0, or
+  // the status to end with when it cannot (the program is stopped where it stands). A
+  // program that only writes text (the greeting) ends without a window.
+  int run(const std::function<int()>& program, const std::function<int()>& open_window);
+  // Whether the window was opened, and whether it could not be when it was wanted.
+  bool window_opened() const { return window_ == WindowState::kOpen; }
+  bool window_failed() const { return window_ == WindowState::kFailed; }
   // The display went away under the window: asks the program to leave, waits until it has
   // (the farewell report written), saves the settings and returns the program's status.
   // For the window's thread, from inside a call to the display that cannot return.
@@ -79,7 +85,10 @@ class WindowHost final : public PcHost {
   void on_speaker(EmuTime now, bool on, std::uint32_t divisor) override;
 
  private:
+  enum class WindowState { kDark, kWanted, kOpen, kFailed };
+
   // the program's thread
+  void await_window(EmuTime now);
   bool quiet(EmuTime now) const;
   void type_keys(EmuTime now);
   void wait_after_replay();
@@ -111,9 +120,13 @@ class WindowHost final : public PcHost {
   FrameHandOver frames_;
   std::atomic<bool> finished_{false};
   int status_ = 0;
+  std::atomic<WindowState> window_{WindowState::kDark};
+  int window_failure_ = 0;  // the status to end with when the window could not open
+  Clock::duration refresh_{};  // the display's, once the window is open
   std::thread program_;
 
   // the program's thread
+  bool frames_started_ = false;  // the window is open and takes frames
   std::unique_ptr<Pacer> pacer_;
   EmuTime step_ = 1;  // an emulated millisecond
   bool leaving_ = false;  // PlayerLeaves thrown once; the farewell runs after it

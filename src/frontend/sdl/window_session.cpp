@@ -28,6 +28,7 @@ namespace trelloquin {
 
 namespace {
 
+constexpr int kNoPicturesStatus = 5;  // as the program's own "cannot open"
 constexpr int kNoDisplayStatus = 69;
 constexpr int kCannotDrawStatus = 70;
 constexpr int kOutputLostStatus = 74;  // EX_IOERR
@@ -103,16 +104,6 @@ bool invisible_driver() {
   std::_Exit(status);
 }
 
-// Picks the folder of the pictures; says on stderr when the one the player named will not do.
-std::filesystem::path picture_folder() {
-  std::error_code error;
-  std::filesystem::path current = std::filesystem::current_path(error);
-  if (error) current = ".";
-  PictureFolder folder = choose_picture_folder(std::getenv(kPicturesVariable), current, installed_picture_folders());
-  if (!folder.problem.empty()) std::fprintf(stderr, "%s: %s\n", running_session->name, folder.problem.c_str());
-  return folder.path;
-}
-
 // Reads the window's settings into `settings`, saying on stderr what it could not read;
 // returns the settings file's path (empty when there is no home folder to keep it in).
 std::filesystem::path read_settings(WindowSettings& settings) {
@@ -130,47 +121,61 @@ std::filesystem::path read_settings(WindowSettings& settings) {
 int run_window_session(const WindowSession& session) {
   running_session = &session;
   catch_stop_requests();
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours: the player leaves with the farewell
-  SDL_SetMainReady();  // main is the program's own, not SDL's
-  if (quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0 || invisible_driver()) {
-    std::string why = SDL_WasInit(SDL_INIT_VIDEO) ? "nothing a person can see" : SDL_GetError();
-    std::fprintf(stderr, "%s: no display to open a window on (%s)\n", session.name, why.c_str());
-    SDL_Quit();
-    return kNoDisplayStatus;
+  // a folder the player named for the pictures that cannot serve is a set-up error: said at
+  // once, before any window
+  std::error_code error_code;
+  std::filesystem::path current = std::filesystem::current_path(error_code);
+  if (error_code) current = ".";
+  PictureFolder pictures = choose_picture_folder(std::getenv(kPicturesVariable), current, installed_picture_folders());
+  if (!pictures.problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", session.name, pictures.problem.c_str());
+    return kNoPicturesStatus;
   }
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours: the player leaves with the farewell
   {
     WindowSettings settings;
     std::filesystem::path settings_at = read_settings(settings);
     remove_left_over_files(session, settings_at);
     Trace trace(std::getenv("TRELLOQUIN_TRACE"));
     Video video;
-    std::string error;
-    if (Video::Failure failure = video.open(settings, &error); failure != Video::Failure::kNone) {
-      bool no_window = failure == Video::Failure::kNoWindow;
-      std::fprintf(stderr, "%s: %s (%s)\n", session.name,
-                   no_window ? "no display to open a window on" : "the window cannot draw", error.c_str());
-      SDL_Quit();
-      return no_window ? kNoDisplayStatus : kCannotDrawStatus;
-    }
-    guard_display(video.window(), on_display_lost);
     AudioOutput audio(&trace);
-    if (!quietly([&] { return audio.open(&error); })) {
-      std::fprintf(stderr, "%s: no sound (%s); playing silently\n", session.name, error.c_str());
-    }
-    SDL_StartTextInput();
+    // The window opens when the program first shows something: the greeting needs none.
+    auto open_window = [&]() -> int {
+      phase = Phase::kStarting;
+      if (quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0 || invisible_driver()) {
+        std::string why = SDL_WasInit(SDL_INIT_VIDEO) ? "nothing a person can see" : SDL_GetError();
+        std::fprintf(stderr, "%s: no display to open a window on (%s)\n", session.name, why.c_str());
+        return kNoDisplayStatus;
+      }
+      std::string error;
+      if (Video::Failure failure = video.open(settings, &error); failure != Video::Failure::kNone) {
+        bool no_window = failure == Video::Failure::kNoWindow;
+        std::fprintf(stderr, "%s: %s (%s)\n", session.name,
+                     no_window ? "no display to open a window on" : "the window cannot draw", error.c_str());
+        return no_window ? kNoDisplayStatus : kCannotDrawStatus;
+      }
+      guard_display(video.window(), on_display_lost);
+      if (!quietly([&] { return audio.open(&error); })) {
+        std::fprintf(stderr, "%s: no sound (%s); playing silently\n", session.name, error.c_str());
+      }
+      SDL_StartTextInput();
+      phase = Phase::kRunning;
+      return 0;
+    };
+
     // pads, plugged in now or later; where SDL has none the keyboard plays alone
     quietly([] { return SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER); });
 
     WindowHost host(video, audio, trace, settings, settings_at);
     if (session.recorder != nullptr) host.record(session.recorder, session.replay_folder);
     if (session.playback != nullptr) host.play_back(session.playback);
-    power_on(session, host, picture_folder());
+    power_on(session, host, pictures.path);
     host.start();
     running_host = &host;
     phase = Phase::kRunning;
-    final_status = status_with_output(host.run([&session] { return run_program(session.arguments); }));
+    final_status = status_with_output(host.run([&session] { return run_program(session.arguments); }, open_window));
     phase = Phase::kEnded;
-    keep_last_replay(session);
+    if (!host.window_failed()) keep_last_replay(session);
     pc_power_on(PcConfig{});
     audio.close();
     if (display_window_gone()) {
