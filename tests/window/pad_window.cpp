@@ -2,8 +2,9 @@
 // kept), with a pad of SDL's virtual kind, which SDL takes for a GameController, worked by
 // the lines read from STEPS (a FIFO, so that a test gives each step when it wants it):
 // "plug", "unplug" or "press BUTTON" (an SDL GameController button number), each done as it
-// is read. A press holds the button for a tenth of a second. Pad events count even without
-// the window's focus.
+// is read. A press holds the button for 300 ms: SDL sees a virtual pad's buttons only as they
+// stand when the window looks, and a sanitized window on a busy machine may look that late.
+// Pad events count even without the window's focus.
 #include <SDL.h>
 
 #include <chrono>
@@ -50,7 +51,7 @@ void work_the_pad(std::string path) {
       }
     } else if (what == "press" && pad != nullptr) {
       SDL_JoystickSetVirtualButton(pad, button, SDL_PRESSED);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       SDL_JoystickSetVirtualButton(pad, button, SDL_RELEASED);
     }
   }
