@@ -842,8 +842,8 @@ TEST_F(WindowTest, APadPlaysAndItsButtonsAreRecordedAsKeys) {
     std::this_thread::sleep_for(then);
   };
   auto press = [&](int button, std::chrono::milliseconds then) { step("press " + std::to_string(button), then); };
-  step("plug", 0ms);
   ASSERT_LT(wait_for_title(0, 0, 960, 720), 24);
+  step("plug", 1000ms);  // a moment for the window to open the pad before its first press
   press(SDL_CONTROLLER_BUTTON_START, 2700ms);  // the line-up
   press(SDL_CONTROLLER_BUTTON_START, 1500ms);  // the game
   press(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 300ms);
