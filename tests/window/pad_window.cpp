@@ -15,9 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "flow/main_loop.h"
 #include "frontend/sdl/window_session.h"
-#include "frontend/system.h"
 
 using namespace trelloquin;
 
@@ -69,18 +67,5 @@ int main(int argc, char** argv) {
   std::thread pad(work_the_pad, std::string(argv[1]));
   pad.detach();  // the process ends with the session
 
-  // the session as trelloquin starts one
-  WindowSession session;
-  session.arguments.assign(argv + 2, argv + argc);
-  LocalTime now = local_time();
-  session.clock_start_seconds = static_cast<std::uint32_t>(now.hour * 3600 + now.minute * 60 + now.second % 60);
-  session.clock_start_micros = now.micros;
-  MachineStart start = session;
-  std::string tail;
-  for (const std::string& word : session.arguments) tail += (tail.empty() ? "" : " ") + word;
-  start.arguments = split_command_tail(tail);
-  ReplayRecorder recorder(start);
-  session.recorder = &recorder;
-  session.replay_folder = state_folder();
-  return run_window_session(session);
+  return play_in_window(std::vector<std::string>(argv + 2, argv + argc));  // as trelloquin plays
 }
