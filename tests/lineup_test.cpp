@@ -48,7 +48,7 @@ TEST(Pictures, GeneratorReproducesTheCommittedFiles) {
     EXPECT_EQ(made.size(), 65078u) << name;
     EXPECT_TRUE(made == file_bytes(testing::data_dir() / name)) << name << " differs from the generator's output";
   }
-  for (const char* folder : {"icons", "web"}) {  // the desktop's icons, the page's
+  for (const char* folder : {"icons", "web", "windows"}) {  // the desktop's icons, the page's, Windows's
     int icons = 0;
     for (const auto& entry : std::filesystem::directory_iterator(testing::data_dir() / folder)) {
       std::string name = std::string(folder) + "/" + entry.path().filename().string();

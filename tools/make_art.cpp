@@ -1,13 +1,16 @@
 // make_art OUTDIR: writes the game's two pictures, OUTDIR/all.bmp (the eight
 // characters) and OUTDIR/screen.bmp (the playfield), both on one shared palette, and the
-// desktop icon at the usual sizes, OUTDIR/icons/trelloquin-SIZE.png, and the page's app
-// icons, OUTDIR/web/icon-192.png, icon-512.png and icon-maskable-512.png.
+// desktop icon at the usual sizes, OUTDIR/icons/trelloquin-SIZE.png, the page's app
+// icons, OUTDIR/web/icon-192.png, icon-512.png and icon-maskable-512.png, and the Windows
+// programs' icon, OUTDIR/windows/trelloquin.ico.
 // The output is the same, byte for byte, on every run.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "art/art.h"
 #include "frontend/png_image.h"
@@ -50,14 +53,17 @@ trelloquin::Picture shrink(const trelloquin::Picture& source, int size) {
     return out;
 }
 
+// The icon at `size` pixels: enlarged by whole factors (sharp), else shrunk.
+trelloquin::Picture sized_icon(const trelloquin::Picture& icon, int size) {
+    return size >= icon.width && size % icon.width == 0 ? trelloquin::scale_picture(icon, size, size) : shrink(icon, size);
+}
+
 bool write_icons(const std::string& dir, const art::Palette& pal, std::string& err) {
     std::error_code made;
     std::filesystem::create_directories(dir, made);
     trelloquin::Picture icon = icon_picture(art::make_icon(), pal);
     for (int size : kIconSizes) {
-        trelloquin::Picture sized = size >= icon.width && size % icon.width == 0
-                                        ? trelloquin::scale_picture(icon, size, size)  // whole factors: sharp
-                                        : shrink(icon, size);
+        trelloquin::Picture sized = sized_icon(icon, size);
         std::string path = dir + "/trelloquin-" + std::to_string(size) + ".png";
         if (!trelloquin::write_png(path, sized, &err)) {
             err = path + ": " + err;
@@ -98,6 +104,49 @@ bool write_web_icons(const std::string& dir, const art::Palette& pal, std::strin
     return true;
 }
 
+// The Windows icon: an ICO file of PNG images at the sizes Explorer and the taskbar ask for,
+// 16 to 256 pixels (a 256 is written as 0 in the directory's byte).
+bool write_windows_icon(const std::string& dir, const art::Palette& pal, std::string& err) {
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
+    trelloquin::Picture icon = icon_picture(art::make_icon(), pal);
+    const int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    std::vector<std::string> images;
+    for (int size : sizes) {
+        images.emplace_back();
+        if (!trelloquin::encode_png(sized_icon(icon, size), &images.back(), &err)) return false;
+    }
+    std::string ico;
+    auto put16 = [&](unsigned v) { ico += static_cast<char>(v & 0xFF), ico += static_cast<char>(v >> 8 & 0xFF); };
+    auto put32 = [&](std::size_t v) {
+        put16(static_cast<unsigned>(v & 0xFFFF));
+        put16(static_cast<unsigned>(v >> 16 & 0xFFFF));
+    };
+    put16(0);  // reserved
+    put16(1);  // an icon
+    put16(static_cast<unsigned>(images.size()));
+    std::size_t offset = 6 + 16 * images.size();
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        ico += static_cast<char>(sizes[i] & 0xFF);  // width and height
+        ico += static_cast<char>(sizes[i] & 0xFF);
+        ico += '\0';  // no palette
+        ico += '\0';  // reserved
+        put16(1);  // planes
+        put16(32);  // bits a pixel
+        put32(images[i].size());
+        put32(offset);
+        offset += images[i].size();
+    }
+    for (const std::string& image : images) ico += image;
+    std::string path = dir + "/trelloquin.ico";
+    std::ofstream out(path, std::ios::binary);
+    if (!out.write(ico.data(), static_cast<std::streamsize>(ico.size()))) {
+        err = path + ": cannot write it";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +159,7 @@ int main(int argc, char** argv) {
     std::string err;
     if (!art::write_bmp(dir + "/all.bmp", art::make_character_sheet(), pal, err) ||
         !art::write_bmp(dir + "/screen.bmp", art::make_playfield(), pal, err) || !write_icons(dir + "/icons", pal, err) ||
-        !write_web_icons(dir + "/web", pal, err)) {
+        !write_web_icons(dir + "/web", pal, err) || !write_windows_icon(dir + "/windows", pal, err)) {
         std::fprintf(stderr, "make_art: %s\n", err.c_str());
         return 1;
     }

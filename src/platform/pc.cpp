@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 
@@ -24,6 +24,20 @@ constexpr std::uint32_t kMemorySize = 1u << 20;
 constexpr std::uint32_t kRomStart = 0xF0000;  // pokes at or above this address are ignored
 constexpr int kMaxFiles = 8;
 constexpr std::uint8_t kConsoleColour13 = 255;  // console text on the 256-colour screen
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A DOS file opened for reading without translation. Names on Windows are wide, so that a
+// folder such as "Zoë" opens whatever the code page; elsewhere they are the bytes as they stand.
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), L"rb");
+#else
+  return std::fopen(path.c_str(), "rb");
+#endif
+}
 
 struct Machine {
   std::uint8_t* memory = nullptr;  // the megabyte of real-mode memory, kept apart
@@ -55,7 +69,7 @@ struct Machine {
   int cursor_row = 0;
   int cursor_column = 0;
   // DOS files
-  std::array<std::unique_ptr<std::filebuf>, kMaxFiles> files{};
+  std::array<std::unique_ptr<std::FILE, FileCloser>, kMaxFiles> files{};
   std::array<bool, kMaxFiles> at_end{};  // past the last byte: every read gives -1 without asking the file
   // what the display shows: a generation bumped at every change, and when each row changed
   std::uint64_t generation = 1;
@@ -602,8 +616,8 @@ FileHandle open_file(const char* name) {
   if (!find_file(m->config.directory, name, path)) return -1;
   for (int i = 0; i < kMaxFiles; ++i) {
     if (m->files[i] == nullptr) {
-      auto file = std::make_unique<std::filebuf>();
-      if (file->open(path, std::ios::in | std::ios::binary) == nullptr) return -1;
+      std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
+      if (file == nullptr) return -1;
       m->files[i] = std::move(file);
       m->at_end[i] = false;
       return i;
@@ -614,16 +628,15 @@ FileHandle open_file(const char* name) {
 
 int read_byte(FileHandle file) {
   if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr || m->at_end[file]) return -1;
-  int c = m->files[file]->sbumpc();  // a byte as 0 to 255; only the program's thread reads its files
-  if (c != std::filebuf::traits_type::eof()) return c;
+  int c = std::fgetc(m->files[file].get());  // a byte as 0 to 255
+  if (c != EOF) return c;
   m->at_end[file] = true;
   return -1;
 }
 
 std::size_t read_bytes(FileHandle file, std::uint8_t* bytes, std::size_t count) {
   if (file < 0 || file >= kMaxFiles || m->files[file] == nullptr || m->at_end[file]) return 0;
-  auto read = static_cast<std::size_t>(
-      m->files[file]->sgetn(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count)));
+  std::size_t read = std::fread(bytes, 1, count, m->files[file].get());
   if (read < count) m->at_end[file] = true;
   return read;
 }

@@ -2,8 +2,9 @@
 // kept), with a pad of SDL's virtual kind, which SDL takes for a GameController, worked by
 // the lines read from STEPS (a FIFO, so that a test gives each step when it wants it):
 // "plug", "unplug" or "press BUTTON" (an SDL GameController button number), each done as it
-// is read. A press holds the button for a tenth of a second. Pad events count even without
-// the window's focus.
+// is read. A press holds the button for 300 ms: SDL sees a virtual pad's buttons only as they
+// stand when the window looks, and a sanitized window on a busy machine may look that late.
+// Pad events count even without the window's focus.
 #include <SDL.h>
 
 #include <chrono>
@@ -14,9 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "flow/main_loop.h"
 #include "frontend/sdl/window_session.h"
-#include "frontend/system.h"
 
 using namespace trelloquin;
 
@@ -50,7 +49,7 @@ void work_the_pad(std::string path) {
       }
     } else if (what == "press" && pad != nullptr) {
       SDL_JoystickSetVirtualButton(pad, button, SDL_PRESSED);
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
       SDL_JoystickSetVirtualButton(pad, button, SDL_RELEASED);
     }
   }
@@ -68,18 +67,5 @@ int main(int argc, char** argv) {
   std::thread pad(work_the_pad, std::string(argv[1]));
   pad.detach();  // the process ends with the session
 
-  // the session as trelloquin starts one
-  WindowSession session;
-  session.arguments.assign(argv + 2, argv + argc);
-  LocalTime now = local_time();
-  session.clock_start_seconds = static_cast<std::uint32_t>(now.hour * 3600 + now.minute * 60 + now.second % 60);
-  session.clock_start_micros = now.micros;
-  MachineStart start = session;
-  std::string tail;
-  for (const std::string& word : session.arguments) tail += (tail.empty() ? "" : " ") + word;
-  start.arguments = split_command_tail(tail);
-  ReplayRecorder recorder(start);
-  session.recorder = &recorder;
-  session.replay_folder = state_folder();
-  return run_window_session(session);
+  return play_in_window(std::vector<std::string>(argv + 2, argv + argc));  // as trelloquin plays
 }

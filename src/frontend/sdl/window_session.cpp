@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "flow/main_loop.h"
 #include "frontend/picture_folder.h"
@@ -185,6 +186,25 @@ int run_window_session(const WindowSession& session) {
   }
   SDL_Quit();
   return final_status;
+}
+
+int play_in_window(std::vector<std::string> arguments) {
+  WindowSession session;
+  session.arguments = std::move(arguments);
+  // The DOS clock starts at the time of day, as a PC's does, to the microsecond: the
+  // calibration at start-up depends on where in its second the clock stands.
+  LocalTime now = local_time();
+  session.clock_start_seconds = static_cast<std::uint32_t>(now.hour * 3600 + now.minute * 60 + now.second % 60);
+  session.clock_start_micros = now.micros;
+  MachineStart start = session;
+  // the words as the program takes them apart, which is all it ever sees of its command line
+  std::string tail;
+  for (const std::string& word : session.arguments) tail += (tail.empty() ? "" : " ") + word;
+  start.arguments = split_command_tail(tail);
+  ReplayRecorder recorder(start);
+  session.recorder = &recorder;
+  session.replay_folder = state_folder();
+  return run_window_session(session);
 }
 
 }  // namespace trelloquin

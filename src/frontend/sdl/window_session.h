@@ -25,4 +25,8 @@ struct WindowSession : MachineStart {
 // replay folder as last.replay, however the session ends.
 int run_window_session(const WindowSession& session);
 
+// The game as `trelloquin` plays it: `arguments` as its command line, the DOS clock started at
+// the time of day, the session kept as a replay in the state folder. The program's status.
+int play_in_window(std::vector<std::string> arguments);
+
 }  // namespace trelloquin
