@@ -20,8 +20,9 @@ std::filesystem::path state_folder();
 std::filesystem::path executable_path();
 
 // Stop requests: from now on an interrupt, a termination signal or a hang-up (Ctrl+C, kill,
-// the terminal closed) asks the session to end, the player leaving with the farewell,
-// instead of ending the process; and a write to a closed pipe fails instead of ending it.
+// the terminal closed; on Windows also the system shutting down or the user logging off)
+// asks the session to end, the player leaving with the farewell, instead of ending the
+// process; and a write to a closed pipe fails instead of ending it.
 void catch_stop_requests();
 // Asks the session to end, from any thread (the window closed, the display lost, ...).
 void request_stop();

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 
 #include "frontend/system.h"
 
@@ -18,14 +19,51 @@ namespace {
 
 std::atomic<bool> stop_asked{false};
 
+// Once the session is asked to end from outside, the process is ended soon after the
+// handler that heard it returns; it waits there until the farewell and the replay are
+// written (the process's own end ends the wait), at most this long.
+constexpr DWORD kHoldForTheFarewellMs = 10000;
+
 // Ctrl+C, Ctrl+Break, the console closed, the user logging off, Windows shutting down: the
-// player leaves as on Esc. The handler runs on a thread of its own; for the console closed
-// and the ends of a session the process lives only as long as the handler returns, so it
-// waits there a little for the farewell to be written.
+// player leaves as on Esc. The handler runs on a thread of its own.
 BOOL WINAPI on_console_event(DWORD event) {
   stop_asked.store(true);
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(2000);
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+    Sleep(kHoldForTheFarewellMs);
+  }
   return TRUE;
+}
+
+// Windows ending the session (shutting down, restarting, the user logging off) tells every
+// top-level window, a console or not: first whether it may (it may), then that it does.
+LRESULT CALLBACK on_session_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_QUERYENDSESSION) return TRUE;
+  if (message == WM_ENDSESSION) {
+    if (wparam != FALSE) {  // it does end
+      stop_asked.store(true);
+      Sleep(kHoldForTheFarewellMs);
+    }
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// A hidden top-level window of its own, on a thread of its own, hears the session's end
+// whether the game's window is open yet, busy or gone.
+void watch_session_end() {
+  std::thread([] {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW type{};
+    type.lpfnWndProc = on_session_message;
+    type.hInstance = instance;
+    type.lpszClassName = L"TrelloquinSessionEnd";
+    if (RegisterClassW(&type) == 0) return;
+    HWND window =
+        CreateWindowExW(0, type.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) return;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  }).detach();
 }
 
 // A known folder of the user's with "Trelloquin" below it (Windows names its folders so);
@@ -61,7 +99,10 @@ std::filesystem::path executable_path() {
   }
 }
 
-void catch_stop_requests() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+void catch_stop_requests() {
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+  watch_session_end();
+}
 
 void request_stop() { stop_asked.store(true); }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
 namespace trelloquin {
 namespace {
 
@@ -72,6 +77,48 @@ TEST(InputTable, NoWindowKeyTypesAnythingForTheProgram) {
       EXPECT_NE(key_input(static_cast<KeyId>(id), modifiers).action, Action::kKey) << id;
     }
   }
+}
+
+// The window's own keys are listed for the player in the README's key table and in the man
+// page's KEYS: a key that gains a window action without a line there is a key nobody knows.
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What lies between `from` and the next `to` after it; empty when `from` is missing.
+std::string section(const std::string& text, const std::string& from, const std::string& to) {
+  std::size_t start = text.find(from);
+  if (start == std::string::npos) return {};
+  std::size_t end = text.find(to, start + from.size());
+  return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(InputTable, EveryWindowKeyIsInTheReadmeAndTheManPage) {
+  const std::string readme = section(file_text(TRELLOQUIN_SOURCE_DIR "/README.md"), "| Key | Where |", "\n\n");
+  const std::string manual =
+      section(file_text(TRELLOQUIN_SOURCE_DIR "/packaging/trelloquin.6.in"), ".SH KEYS", "\n.SH ");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(manual.empty());
+  const char* const kFunctionKeys[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+  int window_keys = 0;
+  for (int f = 0; f < 12; ++f) {
+    const auto id = static_cast<KeyId>(static_cast<int>(KeyId::kF1) + f);
+    for (const KeyModifiers& modifiers : {kPlain, kAlt}) {
+      const Action action = key_input(id, modifiers).action;
+      if (action == Action::kNone || action == Action::kKey) continue;
+      ++window_keys;
+      const std::regex name(std::string("\\b") + kFunctionKeys[f] + "\\b");
+      EXPECT_TRUE(std::regex_search(readme, name)) << kFunctionKeys[f] << " is not in the README's key table";
+      EXPECT_TRUE(std::regex_search(manual, name)) << kFunctionKeys[f] << " is not in the man page's KEYS";
+    }
+  }
+  EXPECT_GE(window_keys, 7);  // F6 to F12 at least
+  ASSERT_EQ(key_input(KeyId::kEnter, kAlt).action, Action::kToggleFullscreen);
+  EXPECT_NE(readme.find("Alt+Enter"), std::string::npos);
+  EXPECT_NE(manual.find("Alt+Enter"), std::string::npos);
 }
 
 TEST(InputTable, TextTypesItsFirstCharacter) {
