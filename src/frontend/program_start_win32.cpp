@@ -28,11 +28,30 @@ bool has_output(DWORD which) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
 
+// Points `stream` (stdout or stderr, descriptor `fd`) at `path`. A program started without
+// standard handles (double-clicked) has both streams unopened, and some C runtimes (Wine's)
+// will not reopen a stream that was never open; so the descriptor is set first and the
+// stream given it as the runtime gives its own at the start.
+bool point_at(std::FILE* stream, int fd, DWORD which, const wchar_t* path) {
+  int file = _wopen(path, _O_WRONLY | _O_BINARY);
+  if (file < 0) return false;
+  bool moved = _dup2(file, fd) == 0;
+  _close(file);
+  if (!moved) return false;
+  SetStdHandle(which, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+  stream->_file = fd;
+  stream->_flag = _IOWRT;
+  stream->_ptr = stream->_base = nullptr;
+  stream->_cnt = 0;
+  if (stream == stderr) std::setvbuf(stream, nullptr, _IONBF, 0);
+  return true;
+}
+
 // stdout or stderr into a temporary file, to be read at the end; its path, empty if it failed.
-std::wstring capture(std::FILE* stream) {
+std::wstring capture(std::FILE* stream, int fd, DWORD which) {
   wchar_t folder[MAX_PATH + 1], path[MAX_PATH + 1];
   if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"tq", 0, path) == 0) return {};
-  if (_wfreopen(path, L"w", stream) == nullptr) {
+  if (!point_at(stream, fd, which, path)) {
     DeleteFileW(path);
     return {};
   }
@@ -79,11 +98,11 @@ int main(int argc, char** argv) {
   std::wstring out_file, error_file;
   if (!has_output(STD_OUTPUT_HANDLE) && !has_output(STD_ERROR_HANDLE)) {
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-      _wfreopen(L"CONOUT$", L"w", stdout);
-      _wfreopen(L"CONOUT$", L"w", stderr);
+      point_at(stdout, 1, STD_OUTPUT_HANDLE, L"CONOUT$");
+      point_at(stderr, 2, STD_ERROR_HANDLE, L"CONOUT$");
     } else {
-      out_file = capture(stdout);
-      error_file = capture(stderr);
+      out_file = capture(stdout, 1, STD_OUTPUT_HANDLE);
+      error_file = capture(stderr, 2, STD_ERROR_HANDLE);
     }
   }
 #endif
