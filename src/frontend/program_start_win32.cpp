@@ -1,6 +1,7 @@
 // How every Windows program of the game starts, around its own main (renamed trelloquin_main
-// when built for Windows): the program's output in binary, so that its "\r\n" stays as it is
-// and the bytes are those of the Linux build.
+// when built for Windows): its arguments in UTF-8, read from the wide-character command line
+// (the C runtime's own would be in the code page, losing letters), and its output in binary,
+// so that its "\r\n" stays as it is and the bytes are those of the Linux build.
 //
 // The window programs (built with TRELLOQUIN_WINDOW_PROGRAM) are Windows programs without a
 // console of their own: double-clicked, they open none. Started from cmd or PowerShell they
@@ -9,17 +10,40 @@
 // (pictures that cannot be opened, no window) is shown in a message box as well, as the one
 // line they would have written last.
 #include <windows.h>
+// after windows.h
+#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #undef main  // the program's own is trelloquin_main; this is the one Windows starts
 int trelloquin_main(int argc, char** argv);
 
 namespace {
+
+std::string utf8(const wchar_t* text) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 1) return {};
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+  out.pop_back();  // the terminating zero
+  return out;
+}
+
+// The arguments as Windows keeps them, in UTF-8; the runtime's own should Windows not say.
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 0; i < count; ++i) arguments.push_back(utf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
 
 #ifdef TRELLOQUIN_WINDOW_PROGRAM
 
@@ -79,10 +103,11 @@ std::string last_line(const std::wstring& path) {
   return last;
 }
 
+// The line is UTF-8, as everything the program writes.
 void show_failure(const std::string& line) {
-  int length = MultiByteToWideChar(CP_ACP, 0, line.c_str(), -1, nullptr, 0);
+  int length = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);
   std::wstring text(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, line.c_str(), -1, text.data(), length);
+  MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, text.data(), length);
   MessageBoxW(nullptr, text.c_str(), L"Trelloquin", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
@@ -107,7 +132,11 @@ int main(int argc, char** argv) {
   }
 #endif
   _setmode(_fileno(stdout), _O_BINARY);
-  int status = trelloquin_main(argc, argv);
+  std::vector<std::string> arguments = utf8_arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  int status = trelloquin_main(static_cast<int>(arguments.size()), pointers.data());
 #ifdef TRELLOQUIN_WINDOW_PROGRAM
   std::fflush(stdout);
   std::fflush(stderr);
