@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "frontend/file_writer.h"
+#include "frontend/video/yuv_rows.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace trelloquin {
@@ -66,7 +66,7 @@ struct MediaWriter::State {
   AVStream* audio_stream = nullptr;
   AVFrame* picture = nullptr;  // 0x00RRGGBB, drawn into
   AVFrame* coded = nullptr;  // as the video codec takes it (the picture itself when lossless)
-  SwsContext* convert = nullptr;
+  bool to_yuv = false;  // `coded` is the picture in Y, Cb and Cr, converted where it changed
   AVPacket* packet = nullptr;
   // An intra-only codec without delay codes a picture the same every time: the last frame's
   // packet, written again for a frame that did not change.
@@ -79,10 +79,8 @@ struct MediaWriter::State {
   std::int64_t frames = 0;
   std::int64_t samples = 0;
   bool header_written = false;
-  bool converted = false;  // `coded` holds the picture as it stands
 
   ~State() {
-    sws_freeContext(convert);
     if (coded != picture) av_frame_free(&coded);
     av_frame_free(&picture);
     av_frame_free(&sound);
@@ -187,6 +185,33 @@ bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame, std::st
   return drain(codec, stream, error);
 }
 
+// The picture's rows drawn since the last frame into `coded`, two rows at a time (a row of
+// Cb and Cr serves two). A scaled picture repeats rows: a pair the same as the pair above it
+// is copied from what that pair became, not converted again.
+void convert(const std::vector<std::uint8_t>& drawn) {
+  const int width = picture->width, height = picture->height;
+  auto rgb = [&](int y) {
+    return reinterpret_cast<const std::uint32_t*>(picture->data[0] +
+                                                  static_cast<std::ptrdiff_t>(y) * picture->linesize[0]);
+  };
+  auto plane = [&](int index, int y) {
+    return coded->data[index] + static_cast<std::ptrdiff_t>(y) * coded->linesize[index];
+  };
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; y += 2) {
+    if (!drawn[static_cast<std::size_t>(y)] && !drawn[static_cast<std::size_t>(y) + 1]) continue;
+    if (y >= 2 && std::memcmp(rgb(y), rgb(y - 2), row_bytes) == 0 &&
+        std::memcmp(rgb(y + 1), rgb(y - 1), row_bytes) == 0) {
+      std::memcpy(plane(0, y), plane(0, y - 2), static_cast<std::size_t>(width));
+      std::memcpy(plane(0, y + 1), plane(0, y - 1), static_cast<std::size_t>(width));
+      std::memcpy(plane(1, y / 2), plane(1, y / 2 - 1), static_cast<std::size_t>(width / 2));
+      std::memcpy(plane(2, y / 2), plane(2, y / 2 - 1), static_cast<std::size_t>(width / 2));
+      continue;
+    }
+    rows_to_yuv420(rgb(y), rgb(y + 1), width, plane(0, y), plane(0, y + 1), plane(1, y / 2), plane(2, y / 2));
+  }
+}
+
 // Takes `count` samples from the waiting ones into one sound frame and encodes it.
 bool encode_sound(int count, std::string* error) {
   block.assign(static_cast<std::size_t>(std::max(count, sound_frame)), 0.0f);
@@ -277,11 +302,13 @@ void set_video_options(VideoKind kind, AVCodecContext* codec) {
   codec->color_primaries = AVCOL_PRI_BT709;
   codec->color_trc = AVCOL_TRC_BT709;
   if (kind == VideoKind::kMp4) {
-    // x264's fastest analysis, with its arithmetic coder and B-frames back: a still picture
-    // costs little to code, and the file is less than half the size for a little more time
+    // x264's fastest analysis with its arithmetic coder back (a sixth smaller for a tenth more
+    // time), at a constant quantizer: a pixel-art picture needs no rate control, whose
+    // half-size look at every frame costs more than the rest of the work of a still frame.
+    // B-frames would make the file a third smaller, but at a quarter more time.
     av_opt_set(codec->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(codec->priv_data, "x264-params", "cabac=1:bframes=3:b-adapt=0", 0);
-    av_opt_set(codec->priv_data, "crf", "20", 0);
+    av_opt_set(codec->priv_data, "x264-params", "cabac=1", 0);
+    av_opt_set(codec->priv_data, "qp", "20", 0);
   } else {
     codec->bit_rate = 0;  // constant quality
     av_opt_set(codec->priv_data, "crf", "32", 0);
@@ -301,6 +328,8 @@ void set_audio_options(VideoKind kind, AVCodecContext* codec) {
     case VideoKind::kMp4:
       codec->sample_fmt = AV_SAMPLE_FMT_FLTP;  // one channel: the same as packed
       codec->bit_rate = 128000;
+      // the coder's fast search: a fifth of the default's time, for a speaker's square waves
+      av_opt_set(codec->priv_data, "aac_coder", "fast", 0);
       break;
     case VideoKind::kWebm:
       codec->sample_fmt = AV_SAMPLE_FMT_FLT;
@@ -418,15 +447,14 @@ bool MediaWriter::open(FileWriter& file, VideoKind kind, int width, int height, 
       *error = "out of memory";
       return false;
     }
-    s.convert = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, s.video->pix_fmt,
-                               SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-    if (s.convert == nullptr) {
-      *error = "cannot convert the picture's colours";
-      return false;
+    s.to_yuv = true;
+    // black, as the picture starts
+    for (int plane = 0; plane < 3; ++plane) {
+      int rows = plane == 0 ? height : height / 2;
+      for (int y = 0; y < rows; ++y)
+        std::memset(s.coded->data[plane] + static_cast<std::ptrdiff_t>(y) * s.coded->linesize[plane],
+                    plane == 0 ? 16 : 128, static_cast<std::size_t>(plane == 0 ? width : width / 2));
     }
-    // full-range RGB to the limited range and BT.709 colours that HD video players expect
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(s.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
   }
 
   code = avformat_write_header(s.format, nullptr);
@@ -448,16 +476,16 @@ std::uint32_t* MediaWriter::row(int y) {
   return reinterpret_cast<std::uint32_t*>(picture->data[0] + static_cast<std::ptrdiff_t>(y) * picture->linesize[0]);
 }
 
-bool MediaWriter::end_frame(bool changed, std::string* error) {
+bool MediaWriter::end_frame(const std::vector<std::uint8_t>& drawn, std::string* error) {
   State& s = *state_;
+  bool changed = std::find(drawn.begin(), drawn.end(), 1) != drawn.end();
   if (!changed && s.repeat_packets && s.last_packet->size > 0) return s.repeat_frame(error);
-  if (s.convert != nullptr && (changed || !s.converted)) {
+  if (s.to_yuv && changed) {
     if (av_frame_make_writable(s.coded) < 0) {
       *error = "out of memory";
       return false;
     }
-    sws_scale(s.convert, s.picture->data, s.picture->linesize, 0, s.picture->height, s.coded->data, s.coded->linesize);
-    s.converted = true;
+    s.convert(drawn);
   }
   s.coded->pts = s.frames++;
   return s.send(s.video, s.video_stream, s.coded, error);

@@ -4,7 +4,8 @@
 //   .webm  VP9 and Opus
 //   .mkv   FFV1 and FLAC, both lossless (the picture kept as RGB, the sound as 16 bits)
 // The picture is drawn straight into the writer's own buffer, 0x00RRGGBB a pixel; a frame
-// that did not change since the last is handed on again without being converted again.
+// that did not change since the last is handed on again without being converted again, and
+// of one that did, only the rows drawn again are converted.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace trelloquin {
 
@@ -44,8 +46,9 @@ class MediaWriter {
   // until they are drawn again. Call begin_frame before drawing into it.
   void begin_frame();
   std::uint32_t* row(int y);
-  // The frame is drawn; `changed` false when nothing was drawn since the last frame.
-  bool end_frame(bool changed, std::string* error);
+  // The frame is drawn: `drawn` marks (one mark a row) the rows drawn since the last frame,
+  // none when nothing changed.
+  bool end_frame(const std::vector<std::uint8_t>& drawn, std::string* error);
 
   // Sound for the frames so far, in order: `count` samples, 1 full scale.
   bool add_sound(const float* samples, int count, std::string* error);

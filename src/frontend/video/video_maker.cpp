@@ -125,8 +125,10 @@ bool make_video(const VideoJob& job, MediaWriter& writer, std::string* error) {
       for (int y = 0; y < height; ++y) {
         if (touched[static_cast<std::size_t>(y)]) scaler.row(y, writer.row(y));
       }
+    } else {
+      touched.assign(static_cast<std::size_t>(height), 0);
     }
-    if (!writer.end_frame(changed, error)) fail();
+    if (!writer.end_frame(touched, error)) fail();
     // the speaker cannot change before now: the sound so far is settled
     auto settled = static_cast<std::int64_t>(std::floor(sound_position(now))) - AudioRenderer::kDelay;
     if (!sound.render_to(settled, writer, error)) fail();
