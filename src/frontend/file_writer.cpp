@@ -4,6 +4,8 @@
 
 #include <regex>
 
+#include "frontend/path_text.h"
+
 namespace trelloquin {
 
 std::string dated_name(std::string_view base, int number, std::string_view extension) {
@@ -14,7 +16,7 @@ std::string dated_name(std::string_view base, int number, std::string_view exten
 
 bool write_file_replacing(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
   FileWriter file(path.parent_path());
-  if (file.write(bytes) && file.keep(path.filename().string(), FileWriter::Existing::kReplace)) return true;
+  if (file.write(bytes) && file.keep(path_text(path.filename()), FileWriter::Existing::kReplace)) return true;
   if (error != nullptr) *error = file.error();
   return false;
 }

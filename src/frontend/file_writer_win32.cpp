@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "frontend/file_writer.h"
+#include "frontend/path_text.h"
 
 namespace trelloquin {
 
@@ -36,7 +37,7 @@ std::wstring random_letters(int count) {
   return out;
 }
 
-std::string folder_words(const std::filesystem::path& folder) { return folder.empty() ? "." : folder.string(); }
+std::string folder_words(const std::filesystem::path& folder) { return folder.empty() ? "." : path_text(folder); }
 
 }  // namespace
 
@@ -65,7 +66,7 @@ FileWriter::FileWriter(const std::filesystem::path& folder) : state_(std::make_u
   if (!folder.empty()) std::filesystem::create_directories(folder, made);
   if (made) {
     s.failed = true;
-    s.error = "cannot make the folder " + folder.string() + ": " + made.message();
+    s.error = "cannot make the folder " + path_text(folder) + ": " + made.message();
     return;
   }
   DWORD code = 0;
@@ -128,10 +129,11 @@ bool FileWriter::keep(std::string_view name, Existing existing) {
   State& s = *state_;
   if (s.failed || s.temporary.empty()) return false;
   std::string final_name(name);
-  std::filesystem::path final_path = s.folder.empty() ? std::filesystem::path(final_name) : s.folder / final_name;
+  std::filesystem::path final_path =
+      s.folder.empty() ? path_from_text(final_name) : s.folder / path_from_text(final_name);
   if (!s.flushed) {
     // on disk before it takes the name, so that a crash cannot leave an empty file there
-    if (!FlushFileBuffers(s.file)) return s.fail("cannot write " + final_path.string(), GetLastError());
+    if (!FlushFileBuffers(s.file)) return s.fail("cannot write " + path_text(final_path), GetLastError());
     CloseHandle(s.file);
     s.file = INVALID_HANDLE_VALUE;
     s.flushed = true;
@@ -139,7 +141,7 @@ bool FileWriter::keep(std::string_view name, Existing existing) {
   DWORD how = MOVEFILE_WRITE_THROUGH | (existing == Existing::kReplace ? MOVEFILE_REPLACE_EXISTING : 0);
   if (!MoveFileExW(s.temporary.c_str(), final_path.c_str(), how)) {
     // the temporary file stays for another name; the caller may try again
-    s.fail("cannot write " + final_path.string(), GetLastError());
+    s.fail("cannot write " + path_text(final_path), GetLastError());
     s.failed = false;  // only this name failed
     return false;
   }

@@ -1,6 +1,7 @@
 // choose_picture_folder: the player's own pictures before the installed ones.
 #include "frontend/picture_folder.h"
 
+#include "frontend/path_text.h"
 #include "frontend/system.h"
 #include "platform/pc.h"
 
@@ -16,14 +17,15 @@ PictureFolder choose_picture_folder(const char* named, const std::filesystem::pa
   if (named != nullptr && *named != '\0') {
     // the player asked for this folder: it is used even when it will not do, so that the
     // program says "cannot open" rather than quietly playing other pictures
+    std::filesystem::path folder = path_from_text(named);
     std::error_code error;
     std::string problem;
-    if (!std::filesystem::is_directory(named, error)) {
+    if (!std::filesystem::is_directory(folder, error)) {
       problem = std::string(kPicturesVariable) + " names no folder: " + named;
-    } else if (!holds_pictures(named)) {
+    } else if (!holds_pictures(folder)) {
       problem = std::string(kPicturesVariable) + " names a folder without all.bmp and screen.bmp: " + named;
     }
-    return {named, problem};
+    return {folder, problem};
   }
   if (holds_pictures(current)) return {current, ""};
   for (const std::filesystem::path& folder : installed) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "frontend/path_text.h"
+
 namespace trelloquin {
 
 bool write_png(const std::filesystem::path& path, const Picture& picture, std::string* error) {
@@ -15,7 +17,7 @@ bool write_png(const std::filesystem::path& path, const Picture& picture, std::s
   if (!encode_png(picture, &bytes, error)) return false;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush()) return true;
-  if (error != nullptr) *error = "cannot write " + path.string();
+  if (error != nullptr) *error = "cannot write " + path_text(path);
   return false;
 }
 
@@ -45,7 +47,7 @@ bool read_png(const std::filesystem::path& path, Picture& picture, std::string* 
   image.version = PNG_IMAGE_VERSION;
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error != nullptr) *error = "cannot read " + path.string();
+    if (error != nullptr) *error = "cannot read " + path_text(path);
     return false;
   }
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "frontend/file_writer.h"
+#include "frontend/path_text.h"
 #include "frontend/whole_file.h"
 
 namespace trelloquin {
@@ -194,7 +195,7 @@ bool save_settings(const std::filesystem::path& path, const WindowSettings& sett
 
 std::string describe_settings_problems(const std::filesystem::path& path, const std::vector<std::string>& problems) {
   if (problems.empty()) return "";
-  std::string line = "trelloquin: settings file " + path.string() + ": ";
+  std::string line = "trelloquin: settings file " + path_text(path) + ": ";
   for (std::size_t i = 0; i < problems.size() && i < kProblemsInALine; ++i) line += (i > 0 ? "; " : "") + problems[i];
   if (problems.size() > kProblemsInALine) line += "; and more";
   return line + " (the defaults used instead)";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace trelloquin {
@@ -15,6 +16,10 @@ namespace trelloquin {
 // folder to keep them in.
 std::filesystem::path config_folder();
 std::filesystem::path state_folder();
+
+// An environment variable's value as UTF-8 text; none when it is not set. (Windows keeps
+// the environment in wide characters; its narrow copy would lose letters.)
+std::optional<std::string> environment_variable(const char* name);
 
 // This executable's own path; empty when the system does not say.
 std::filesystem::path executable_path();

@@ -53,6 +53,12 @@ std::filesystem::path executable_path() {
   return error ? std::filesystem::path() : self;
 }
 
+std::optional<std::string> environment_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return value;
+}
+
 void catch_stop_requests() {
   struct sigaction action {};
   action.sa_handler = on_stop_signal;

@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
+#include "frontend/path_text.h"
 #include "frontend/system.h"
 
 namespace trelloquin {
@@ -85,6 +88,13 @@ std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
 std::filesystem::path config_folder() { return known_folder(FOLDERID_RoamingAppData); }
 
 std::filesystem::path state_folder() { return known_folder(FOLDERID_LocalAppData); }
+
+std::optional<std::string> environment_variable(const char* name) {
+  std::wstring wide_name(name, name + std::strlen(name));  // the game's names are ASCII
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return path_text(std::filesystem::path(value));
+}
 
 std::filesystem::path executable_path() {
   std::wstring path(MAX_PATH, L'\0');

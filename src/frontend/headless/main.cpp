@@ -4,13 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/headless/headless.h"
 #include "frontend/headless/options.h"
+#include "frontend/path_text.h"
 #include "frontend/picture_folder.h"
 #include "frontend/png_image.h"
+#include "frontend/system.h"
 
 using namespace trelloquin;
 
@@ -21,7 +24,7 @@ constexpr int kOutputStatus = 3;  // an output file could not be written
 constexpr int kNoPicturesStatus = 5;  // as the program's "cannot open"
 
 bool write_lines(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(path_from_text(path), std::ios::binary);
   for (const std::string& line : lines) out << line << '\n';
   out.close();
   if (!out) std::fprintf(stderr, "trelloquin-headless: cannot write '%s'\n", printable_text(path).c_str());
@@ -33,7 +36,7 @@ bool write_outputs(const HarnessOptions& options, const HeadlessResult& result) 
   bool written = true;
   for (std::size_t i = 0; i < options.shot_files.size(); ++i) {
     std::string error;
-    if (!write_png(options.shot_files[i], result.shots[i].picture, &error)) {
+    if (!write_png(path_from_text(options.shot_files[i]), result.shots[i].picture, &error)) {
       std::fprintf(stderr, "trelloquin-headless: cannot write '%s': %s\n",
                    printable_text(options.shot_files[i]).c_str(), error.c_str());
       written = false;
@@ -60,7 +63,8 @@ int main(int argc, char** argv) {
   if (!options.directory_given) {
     // the pictures the game itself would play with, so that an installed harness replays a
     // player's game from any folder
-    PictureFolder folder = choose_picture_folder(std::getenv(kPicturesVariable), ".", installed_picture_folders());
+    std::optional<std::string> named = environment_variable(kPicturesVariable);
+    PictureFolder folder = choose_picture_folder(named ? named->c_str() : nullptr, ".", installed_picture_folders());
     if (!folder.problem.empty()) {
       std::fprintf(stderr, "trelloquin-headless: %s\n", printable_text(folder.problem).c_str());
       return kNoPicturesStatus;

@@ -2,6 +2,7 @@
 // value is then checked and applied in the order given, so the first bad one is reported.
 // An option is one row of kOptions and the function that applies its value.
 #include "frontend/headless/options.h"
+#include "frontend/path_text.h"
 
 #include "frontend/replay.h"
 #include "frontend/whole_file.h"
@@ -37,7 +38,7 @@ std::uint64_t whole_number(const char* option, const std::string& text, std::uin
 // The whole file, or a refusal when it cannot be read or is too long to be a key script.
 std::string key_script_text(const std::string& path) {
   std::string text, error;
-  if (!read_whole_file(path, kMaxKeyScriptBytes, &text, &error)) {
+  if (!read_whole_file(path_from_text(path), kMaxKeyScriptBytes, &text, &error)) {
     throw UsageError{"cannot read key script " + quoted(path) + ": " + error};
   }
   return text;
@@ -45,10 +46,10 @@ std::string key_script_text(const std::string& path) {
 
 void apply_dir(const std::string& value, HarnessOptions& options) {
   std::error_code error;
-  if (!std::filesystem::is_directory(value, error)) {
+  if (!std::filesystem::is_directory(path_from_text(value), error)) {
     throw UsageError{"no such directory " + quoted(value)};
   }
-  options.config.directory = value;
+  options.config.directory = path_from_text(value);
   options.directory_given = true;
 }
 
@@ -111,7 +112,7 @@ void apply_replay(const std::string& value, HarnessOptions& options) {
   if (!options.replay.empty()) throw UsageError{"--replay takes one replay, not two"};
   std::string text, error;
   Replay replay;
-  if (!read_whole_file(value, kMaxKeyScriptBytes, &text, &error))
+  if (!read_whole_file(path_from_text(value), kMaxKeyScriptBytes, &text, &error))
     throw UsageError{"cannot read replay " + quoted(value) + ": " + error};
   if (!parse_replay(text, replay, &error)) throw UsageError{"replay " + quoted(value) + ", " + error};
   HeadlessConfig& config = options.config;

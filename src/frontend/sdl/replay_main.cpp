@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontend/replay.h"
+#include "frontend/path_text.h"
 #include "frontend/sdl/window_session.h"
 #include "frontend/whole_file.h"
 #include "trelloquin_version.h"
@@ -43,7 +44,7 @@ bool read_replay(int argc, char** argv, Replay& replay, int& status) {
     return false;
   }
   std::string text, error;
-  if (!read_whole_file(file, kMaxReplayBytes, &text, &error) || !parse_replay(text, replay, &error)) {
+  if (!read_whole_file(path_from_text(file), kMaxReplayBytes, &text, &error) || !parse_replay(text, replay, &error)) {
     std::fprintf(stderr, "trelloquin-replay: %s: %s\n", file.c_str(), error.c_str());
     status = kUsageStatus;
     return false;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "frontend/file_writer.h"
+#include "frontend/path_text.h"
 #include "frontend/picture_geometry.h"
 #include "frontend/png_image.h"
 #include "frontend/system.h"
@@ -30,7 +31,7 @@ void write_screenshot(const Picture& picture, std::uint64_t ms, const std::strin
   std::filesystem::path written;
   if (encode_png(shot, &bytes, &error) && write_dated_file("", base, ".png", bytes, &written, &error)) {
     std::fprintf(stderr, "trelloquin: screenshot saved as %s (the display at emulated millisecond %llu)\n",
-                 written.string().c_str(), static_cast<unsigned long long>(ms));
+                 path_text(written).c_str(), static_cast<unsigned long long>(ms));
   } else {
     std::fprintf(stderr, "trelloquin: cannot save a screenshot: %s\n", error.c_str());
   }
@@ -40,7 +41,7 @@ void write_replay_copy(const std::string& text, const std::filesystem::path& fol
   std::filesystem::path written;
   std::string error;
   if (write_dated_file(folder, base, ".replay", text, &written, &error)) {
-    std::fprintf(stderr, "trelloquin: replay saved as %s\n", written.string().c_str());
+    std::fprintf(stderr, "trelloquin: replay saved as %s\n", path_text(written).c_str());
   } else {
     std::fprintf(stderr, "trelloquin: cannot save the replay: %s\n", error.c_str());
   }

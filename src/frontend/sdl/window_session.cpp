@@ -127,7 +127,9 @@ int run_window_session(const WindowSession& session) {
   std::error_code error_code;
   std::filesystem::path current = std::filesystem::current_path(error_code);
   if (error_code) current = ".";
-  PictureFolder pictures = choose_picture_folder(std::getenv(kPicturesVariable), current, installed_picture_folders());
+  std::optional<std::string> named = environment_variable(kPicturesVariable);
+  PictureFolder pictures =
+      choose_picture_folder(named ? named->c_str() : nullptr, current, installed_picture_folders());
   if (!pictures.problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", session.name, pictures.problem.c_str());
     return kNoPicturesStatus;
