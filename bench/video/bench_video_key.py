@@ -15,7 +15,6 @@ a shot (the keys 1 to 5 in turn) every 0.3 s for pictures and sound.
 Printed for each kind of run, over all pairs (default 3):
   - frames presented a second, and the gaps between them, ms (the window presents a frame
     when the display changed: the game's own randomness makes each run's play its own)
-  - how much later than usual a frame was shown for the emulated moment it shows, ms
   - emulated time against real time over the span (100 % is on pace), and stalls dropped
   - the sound: a speaker change to its first sample handed to the audio device, ms (SDL
     pulls the sound through its callback, which renders it then: there is no queue to run
@@ -26,7 +25,6 @@ Prints numbers; asserts nothing. Needs Xvfb and python3-xlib.
 import importlib.util
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -107,10 +105,6 @@ def run_once(binary, work, env, d, f6, span):
 
 def figures(trace, start_us, end_us):
     presents = [int(p[1]) for p in trace if p[0] == "present"]
-    # each frame's real time against the emulated moment it shows: its spread is the pacing's
-    offsets = [(int(p[1]) - int(p[2])) / 1000 for p in trace if p[0] == "present"]
-    middle = statistics.median(offsets) if offsets else 0
-    lateness = [o - middle for o in offsets]
     gaps = [(b - a) / 1000 for a, b in zip([start_us] + presents, presents + [end_us])]
     paces = [(int(p[1]), int(p[2]), int(p[3])) for p in trace if p[0] == "pace"]
     rate = None
@@ -122,7 +116,6 @@ def figures(trace, start_us, end_us):
     return {
         "presents": len(presents) / ((end_us - start_us) / 1e6),
         "gaps": gaps,
-        "lateness": lateness,
         "rate": rate,
         "stalls": stalls,
         "sound": sound,
@@ -137,8 +130,6 @@ def report(name, runs):
     print(f"  frames presented a second:         {bw.summary([r['presents'] for r in runs])}")
     gaps = [g for r in runs for g in r["gaps"]]
     print(f"  gap between frames, ms:            {bw.summary(gaps)}")
-    lateness = [g for r in runs for g in r["lateness"]]
-    print(f"  a frame shown later than usual for its emulated moment, ms: {bw.summary(lateness)}")
     print(f"  emulated time against real, %:     {bw.summary([r['rate'] for r in runs if r['rate'] is not None])}")
     print(f"  stalls of over 100 ms dropped:     {sum(r['stalls'] for r in runs)}")
     print(f"  speaker change to its first sample handed to the device, ms: "

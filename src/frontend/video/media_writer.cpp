@@ -307,13 +307,12 @@ void set_video_options(VideoKind kind, AVCodecContext* codec) {
   codec->color_primaries = AVCOL_PRI_BT709;
   codec->color_trc = AVCOL_TRC_BT709;
   if (kind == VideoKind::kMp4) {
-    // x264's fastest analysis with its arithmetic coder back (a sixth smaller for a tenth more
-    // time), at a constant quantizer: a pixel-art picture needs no rate control, whose
-    // half-size look at every frame costs more than the rest of the work of a still frame.
-    // B-frames would make the file a third smaller, but at a quarter more time.
+    // x264's fastest settings, at a constant quantizer: a pixel-art picture needs no rate
+    // control, whose half-size look at every frame costs more than the rest of the work of a
+    // still frame. Its arithmetic coder or B-frames would make the file a sixth or a third
+    // smaller, for a quarter more time each; a quantizer of 22 makes it smaller instead.
     av_opt_set(codec->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(codec->priv_data, "x264-params", "cabac=1", 0);
-    av_opt_set(codec->priv_data, "qp", "20", 0);
+    av_opt_set(codec->priv_data, "qp", "22", 0);
   } else {
     codec->bit_rate = 0;  // constant quality
     av_opt_set(codec->priv_data, "crf", "32", 0);
