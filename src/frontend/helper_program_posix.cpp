@@ -1,7 +1,10 @@
 // Helper programs on POSIX: posix_spawn with the signals a program expects (none blocked,
-// the usual actions), then setpriority on the new process before it has done any work of
-// note (it is still loading its libraries).
+// the usual actions), then setpriority on the new process, and on Linux the idle scheduling
+// class, before it has done any work of note (it is still loading its libraries): it runs
+// only on processor time that nothing else wants, so the game and its sound never wait for
+// it, and the threads it starts later are so too.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -84,6 +87,10 @@ HelperOutcome run_helper_program(const std::filesystem::path& program, const std
   errno = 0;
   int own = getpriority(PRIO_PROCESS, 0);
   if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(child), std::min(own + niceness, 19));
+#ifdef SCHED_IDLE
+  sched_param idle{};
+  sched_setscheduler(child, SCHED_IDLE, &idle);  // posix_spawn takes only the three classic classes
+#endif
   char buffer[4096];
   for (;;) {
     ssize_t got = read(err[0], buffer, sizeof buffer);

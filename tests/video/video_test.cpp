@@ -425,7 +425,7 @@ TEST_P(LossyVideoTest, SaysWhatItIsAndLooksLikeTheGame) {
                 std::abs(static_cast<int>(expected[i] >> shift & 0xFF) - static_cast<int>(decoded[i] >> shift & 0xFF));
         }
         double mean = total / (3.0 * static_cast<double>(expected.size()));
-        EXPECT_LT(mean, 4.0) << "frame " << n;  // of 255; found: H.264 up to 2.8, VP9 up to 3.0
+        EXPECT_LT(mean, 4.0) << "frame " << n;  // of 255; found: H.264 up to 3.0, VP9 up to 3.0
       });
   EXPECT_EQ(frames, 300u);
   EXPECT_EQ(looked, 6u);

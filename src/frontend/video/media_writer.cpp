@@ -68,10 +68,13 @@ struct MediaWriter::State {
   AVFrame* coded = nullptr;  // as the video codec takes it (the picture itself when lossless)
   bool to_yuv = false;  // `coded` is the picture in Y, Cb and Cr, converted where it changed
   AVPacket* packet = nullptr;
-  // An intra-only codec without delay codes a picture the same every time: the last frame's
-  // packet, written again for a frame that did not change.
+  // A codec that codes every frame on its own codes a picture the same every time: the last
+  // frame's packet, written again for a frame that did not change, once every frame so far
+  // has come out as a packet (FFV1 says it may hold frames back, for the statistics of a
+  // first pass; it holds none).
   bool repeat_packets = false;
   AVPacket* last_packet = nullptr;
+  std::int64_t video_packets = 0;
   AVAudioFifo* waiting = nullptr;  // float samples short of a whole sound frame
   AVFrame* sound = nullptr;
   int sound_frame = 1024;  // samples a sound frame
@@ -141,6 +144,7 @@ bool drain(AVCodecContext* codec, AVStream* stream, std::string* error) {
       *error = "cannot encode: " + av_message(code);
       return false;
     }
+    if (codec == video) ++video_packets;
     if (codec == video && repeat_packets) {
       av_packet_unref(last_packet);
       if ((code = av_packet_ref(last_packet, packet)) < 0) {
@@ -173,6 +177,7 @@ bool repeat_frame(std::string* error) {
   }
   packet->pts = packet->dts = frames++;
   packet->duration = 1;
+  ++video_packets;
   return write_packet(video, video_stream, error);
 }
 
@@ -302,13 +307,12 @@ void set_video_options(VideoKind kind, AVCodecContext* codec) {
   codec->color_primaries = AVCOL_PRI_BT709;
   codec->color_trc = AVCOL_TRC_BT709;
   if (kind == VideoKind::kMp4) {
-    // x264's fastest analysis with its arithmetic coder back (a sixth smaller for a tenth more
-    // time), at a constant quantizer: a pixel-art picture needs no rate control, whose
-    // half-size look at every frame costs more than the rest of the work of a still frame.
-    // B-frames would make the file a third smaller, but at a quarter more time.
+    // x264's fastest settings, at a constant quantizer: a pixel-art picture needs no rate
+    // control, whose half-size look at every frame costs more than the rest of the work of a
+    // still frame. Its arithmetic coder or B-frames would make the file a sixth or a third
+    // smaller, for a quarter more time each; a quantizer of 22 makes it smaller instead.
     av_opt_set(codec->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(codec->priv_data, "x264-params", "cabac=1", 0);
-    av_opt_set(codec->priv_data, "qp", "20", 0);
+    av_opt_set(codec->priv_data, "qp", "22", 0);
   } else {
     codec->bit_rate = 0;  // constant quality
     av_opt_set(codec->priv_data, "crf", "32", 0);
@@ -429,7 +433,7 @@ bool MediaWriter::open(FileWriter& file, VideoKind kind, int width, int height, 
                 static_cast<std::size_t>(width) * 4);
   if (kind == VideoKind::kMkv) {
     s.coded = s.picture;
-    s.repeat_packets = s.video->gop_size == 1 && !(video->capabilities & AV_CODEC_CAP_DELAY);
+    s.repeat_packets = s.video->gop_size == 1;  // every frame a key frame, coded on its own
   } else {
     s.coded = av_frame_alloc();
     if (s.coded == nullptr) {
@@ -479,7 +483,9 @@ std::uint32_t* MediaWriter::row(int y) {
 bool MediaWriter::end_frame(const std::vector<std::uint8_t>& drawn, std::string* error) {
   State& s = *state_;
   bool changed = std::find(drawn.begin(), drawn.end(), 1) != drawn.end();
-  if (!changed && s.repeat_packets && s.last_packet->size > 0) return s.repeat_frame(error);
+  if (!changed && s.repeat_packets && s.video_packets == s.frames && s.last_packet->size > 0) {
+    return s.repeat_frame(error);
+  }
   if (s.to_yuv && changed) {
     if (av_frame_make_writable(s.coded) < 0) {
       *error = "out of memory";
