@@ -9,6 +9,7 @@
 
 #include "frontend/file_writer.h"
 #include "frontend/helper_program.h"
+#include "frontend/path_text.h"
 #include "frontend/system.h"
 
 namespace trelloquin {
@@ -43,10 +44,11 @@ void make(const std::filesystem::path& maker, const std::string& replay, const s
     std::fprintf(stderr, "trelloquin: cannot save a video: %s\n", file.error().c_str());
     return;
   }
-  HelperOutcome outcome = run_helper_program(maker, {file.path().string(), video.string()}, WindowVideos::kNiceness);
+  HelperOutcome outcome =
+      run_helper_program(maker, {path_text(file.path()), path_text(video)}, WindowVideos::kNiceness);
   std::filesystem::remove(file.path(), ignored);
   if (outcome.status == 0) {
-    std::fprintf(stderr, "trelloquin: video saved as %s\n", video.string().c_str());
+    std::fprintf(stderr, "trelloquin: video saved as %s\n", path_text(video).c_str());
   } else {
     std::fprintf(stderr, "trelloquin: cannot save a video: %s\n", reason(outcome.err).c_str());
   }
@@ -87,7 +89,7 @@ void WindowVideos::finish() {
     std::lock_guard<std::mutex> lock(mutex_);
     ending_ = true;
     for (const std::filesystem::path& video : being_made_) {
-      std::fprintf(stderr, "trelloquin: finishing the video %s before leaving\n", video.string().c_str());
+      std::fprintf(stderr, "trelloquin: finishing the video %s before leaving\n", path_text(video).c_str());
     }
     makers.swap(makers_);
   }
