@@ -24,17 +24,13 @@ Prints numbers; asserts nothing. Needs Xvfb and python3-xlib.
 """
 import importlib.util
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location("bench_window", os.path.join(HERE, "..", "window", "bench_window.py"))
 bw = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(bw)
-from Xlib import X  # noqa: E402 (bench_window has said so if python3-xlib is missing)
 
 PLAY_SECONDS = float(os.environ.get("BENCH_PLAY", "20"))
 LONGEST_SPAN = 60.0
@@ -48,17 +44,8 @@ def run_once(binary, work, env, d, f6, span):
     err_path = os.path.join(work, "stderr")
     env = dict(env, TRELLOQUIN_TRACE=trace_path, SDL_DISKAUDIOFILE=os.path.join(work, "audio.raw"))
     with open(err_path, "w") as err:
-        game = subprocess.Popen([binary], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=err)
+        game, _ = bw.open_game(d, binary, work, env, err)
     try:
-        w, give_up = None, time.time() + 15
-        while w is None and time.time() < give_up:
-            w = bw.find_window(d, "Trelloquin")
-            time.sleep(0.05)
-        if w is None:
-            raise RuntimeError("no window")
-        w.set_input_focus(X.RevertToParent, X.CurrentTime)
-        d.sync()
-        time.sleep(3.0)  # the start-up's calibration, then the title
         bw.press(d, "space")
         time.sleep(2.5)  # the line-up fades in
         bw.press(d, "space")
@@ -82,13 +69,7 @@ def run_once(binary, work, env, d, f6, span):
             time.sleep(0.02)
         took = time.monotonic() - begin
         cpu = 100 * (bw.cpu_seconds(game.pid) - cpu_before) / took
-        for _ in range(4):
-            bw.press(d, "Escape")
-            try:
-                game.wait(timeout=2.0)
-                break
-            except subprocess.TimeoutExpired:
-                pass
+        bw.leave(d, game)
     finally:
         if game.poll() is None:
             game.kill()
@@ -149,21 +130,9 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     pictures = sys.argv[2] if len(sys.argv) > 2 else os.path.dirname(binary)
     pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
-    if shutil.which("Xvfb") is None:
-        sys.exit("bench_video_key: Xvfb is not installed")
     if not os.path.exists(os.path.join(os.path.dirname(binary), "trelloquin-video")):
         sys.exit("bench_video_key: no trelloquin-video beside the game")
-    if not all(os.path.exists(os.path.join(pictures, p)) for p in ("all.bmp", "screen.bmp")):
-        sys.exit(f"bench_video_key: no all.bmp and screen.bmp in {pictures}")
-    work = tempfile.mkdtemp(prefix="trelloquin-bench-video-key-")
-    for p in ("all.bmp", "screen.bmp"):
-        shutil.copy(os.path.join(pictures, p), work)
-    number = bw.free_display()
-    xvfb = subprocess.Popen(["Xvfb", ":" + number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
-               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"))
-    env.pop("WAYLAND_DISPLAY", None)
+    work, xvfb, env = bw.scratch_display("bench_video_key", binary, pictures, "trelloquin-bench-video-key-")
     load = open("/proc/loadavg").read().split()[0]
     with_key, without = [], []
     try:
@@ -177,12 +146,7 @@ def main():
                 if name.endswith(".mp4"):
                     os.remove(os.path.join(work, name))
     finally:
-        xvfb.terminate()
-        xvfb.wait()
-        if os.environ.get("BENCH_KEEP"):
-            print(f"kept {work}")
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+        bw.close_scratch_display(work, xvfb)
     print(f"the window with and without F6's video under Xvfb, {pairs} pairs of runs on {os.cpu_count()} cores "
           f"(load average before: {load}, after: {open('/proc/loadavg').read().split()[0]})")
     report("without F6", without)

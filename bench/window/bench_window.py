@@ -140,12 +140,10 @@ def summary(values):
             f"p99 {percentile(values, 99):.1f}  max {max(values):.1f}  (n={len(values)})")
 
 
-def run_once(binary, work, env, d, title_wait, screenshots):
-    """One run; returns (cpu at the title, key to pixels, cpu in play, trace lines). With
-    `screenshots`, three F12s go just before the key."""
-    trace_path = os.path.join(work, "trace")
-    env = dict(env, TRELLOQUIN_TRACE=trace_path, SDL_DISKAUDIOFILE=os.path.join(work, "audio.raw"))
-    game = subprocess.Popen([binary], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def open_game(d, binary, work, env, stderr=subprocess.DEVNULL):
+    """Starts the game in `work` and waits for its window, gives it the keyboard and waits
+    through the start-up's calibration to the title; returns (process, window)."""
+    game = subprocess.Popen([binary], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=stderr)
     try:
         w, give_up = None, time.time() + 15
         while w is None and time.time() < give_up:
@@ -156,6 +154,62 @@ def run_once(binary, work, env, d, title_wait, screenshots):
         w.set_input_focus(X.RevertToParent, X.CurrentTime)
         d.sync()
         time.sleep(3.0)  # the start-up's calibration, then the title
+    except BaseException:
+        game.kill()
+        game.wait()
+        raise
+    return game, w
+
+
+def leave(d, game):
+    """Esc until the game leaves: Esc ends a game (back to the title), Esc at the title
+    leaves; a screen that does not read keys (a miss being shown) may need one more. False
+    when it did not leave."""
+    for _ in range(4):
+        press(d, "Escape")
+        try:
+            game.wait(timeout=2.0)
+            return True
+        except subprocess.TimeoutExpired:
+            pass
+    return False
+
+
+def scratch_display(name, binary, pictures, prefix):
+    """A scratch folder with the pictures, and an Xvfb of its own: (folder, Xvfb, environment
+    for the game there: SDL's file audio driver, settings and state in the folder)."""
+    if shutil.which("Xvfb") is None:
+        sys.exit(f"{name}: Xvfb is not installed")
+    if not all(os.path.exists(os.path.join(pictures, p)) for p in ("all.bmp", "screen.bmp")):
+        sys.exit(f"{name}: no all.bmp and screen.bmp in {pictures}")
+    work = tempfile.mkdtemp(prefix=prefix)
+    for p in ("all.bmp", "screen.bmp"):
+        shutil.copy(os.path.join(pictures, p), work)
+    number = free_display()
+    xvfb = subprocess.Popen(["Xvfb", ":" + number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
+               XDG_CONFIG_HOME=os.path.join(work, "config"), XDG_STATE_HOME=os.path.join(work, "state"))
+    env.pop("WAYLAND_DISPLAY", None)
+    return work, xvfb, env
+
+
+def close_scratch_display(work, xvfb):
+    xvfb.terminate()
+    xvfb.wait()
+    if os.environ.get("BENCH_KEEP"):
+        print(f"kept {work}")
+    else:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def run_once(binary, work, env, d, title_wait, screenshots):
+    """One run; returns (cpu at the title, key to pixels, cpu in play, trace lines). With
+    `screenshots`, three F12s go just before the key."""
+    trace_path = os.path.join(work, "trace")
+    env = dict(env, TRELLOQUIN_TRACE=trace_path, SDL_DISKAUDIOFILE=os.path.join(work, "audio.raw"))
+    game, w = open_game(d, binary, work, env)
+    try:
         title = cpu_share(game.pid, 3.0)
         time.sleep(title_wait)
         for _ in range(3 if screenshots else 0):
@@ -165,16 +219,7 @@ def run_once(binary, work, env, d, title_wait, screenshots):
         press(d, "space")
         time.sleep(1.5)  # the playfield; the characters start to rise
         play = cpu_share(game.pid, 3.0)
-        # Esc ends the game (back to the title), Esc at the title leaves; a screen that
-        # does not read keys (a miss being shown) may need one more
-        for _ in range(4):
-            press(d, "Escape")
-            try:
-                game.wait(timeout=2.0)
-                break
-            except subprocess.TimeoutExpired:
-                pass
-        else:
+        if not leave(d, game):
             print("bench_window: the game did not leave on Esc", file=sys.stderr)
     finally:
         if game.poll() is None:
@@ -189,19 +234,7 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     pictures = sys.argv[2] if len(sys.argv) > 2 else os.path.dirname(binary)
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
-    if shutil.which("Xvfb") is None:
-        sys.exit("bench_window: Xvfb is not installed")
-    if not all(os.path.exists(os.path.join(pictures, p)) for p in ("all.bmp", "screen.bmp")):
-        sys.exit(f"bench_window: no all.bmp and screen.bmp in {pictures}")
-    work = tempfile.mkdtemp(prefix="trelloquin-bench-")
-    for p in ("all.bmp", "screen.bmp"):
-        shutil.copy(os.path.join(pictures, p), work)
-    number = free_display()
-    xvfb = subprocess.Popen(["Xvfb", ":" + number, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    env = dict(os.environ, DISPLAY=":" + number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="disk",
-               XDG_CONFIG_HOME=os.path.join(work, "config"))
-    env.pop("WAYLAND_DISPLAY", None)
+    work, xvfb, env = scratch_display("bench_window", binary, pictures, "trelloquin-bench-")
     titles, latencies, after_shots, plays, sounds, late, presents, stalls, paced = [], [], [], [], [], [], [], 0, None
     try:
         d = connect(env["DISPLAY"])
@@ -219,12 +252,7 @@ def main():
             if run == 0:
                 paced = pacing(trace)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
-        if os.environ.get("BENCH_KEEP"):
-            print(f"kept {work}")
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+        close_scratch_display(work, xvfb)
 
     print(f"window benchmark under Xvfb, {runs} runs")
     print(f"CPU at the title, % of a core:     {summary(titles)}")

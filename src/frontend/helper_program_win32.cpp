@@ -15,10 +15,6 @@ namespace trelloquin {
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end())).wstring();
-}
-
 // One argument as CommandLineToArgvW and the C runtime read it back: in double quotes, a
 // quote escaped, and the backslashes before a quote (or the closing one) doubled.
 void append_quoted(std::wstring& line, const std::wstring& argument) {
@@ -74,7 +70,7 @@ HelperOutcome run_helper_program(const std::filesystem::path& program, const std
   append_quoted(line, program.wstring());
   for (const std::string& argument : arguments) {
     line += L' ';
-    append_quoted(line, wide(argument));
+    append_quoted(line, path_from_text(argument).wstring());
   }
 
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
