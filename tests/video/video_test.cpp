@@ -266,11 +266,8 @@ std::vector<float> play_and_look(const Replay& replay, FrameRange frames, int wi
                                  const std::function<void(std::uint64_t, const std::vector<std::uint32_t>&)>& look) {
   HeadlessConfig config;
   config.directory = fs::path(TRELLOQUIN_SOURCE_DIR) / "data";
-  config.arguments = replay.arguments;
+  static_cast<MachineStart&>(config) = replay;
   config.keys = replay.keys;
-  config.readings_per_second = replay.readings_per_second;
-  config.clock_start_seconds = replay.clock_start_seconds;
-  config.clock_start_micros = replay.clock_start_micros;
   config.until_ms = replay.end_ms;
   for (std::uint64_t n = frames.first; n < frames.end; ++n) config.shot_times_ms.push_back(frame_ms(n));
   AudioRenderer renderer(kVideoSampleRate);

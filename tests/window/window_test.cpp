@@ -345,10 +345,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(parse_replay(slurp(replay_file), replay, &error)) << error;
     HeadlessConfig config;
     config.directory = dir_;
-    config.arguments = replay.arguments;
-    config.readings_per_second = replay.readings_per_second;
-    config.clock_start_seconds = replay.clock_start_seconds;
-    config.clock_start_micros = replay.clock_start_micros;
+    static_cast<MachineStart&>(config) = replay;
     config.keys = replay.keys;
     config.until_ms = replay.end_ms;
     auto shots = screenshots();

@@ -85,11 +85,8 @@ bool make_video(const VideoJob& job, MediaWriter& writer, std::string* error) {
   const int height = job.height, width = video_width(job.height);
   HeadlessConfig config;
   config.directory = job.pictures;
-  config.arguments = job.replay.arguments;
+  static_cast<MachineStart&>(config) = job.replay;
   config.keys = job.replay.keys;
-  config.readings_per_second = job.replay.readings_per_second;
-  config.clock_start_seconds = job.replay.clock_start_seconds;
-  config.clock_start_micros = job.replay.clock_start_micros;
   for (std::uint64_t n = frames.first; n < frames.end; ++n) config.shot_times_ms.push_back(frame_ms(n));
   // run on until the speaker's changes for the last frame's sound are all known
   std::int64_t first_sample = static_cast<std::int64_t>(frames.first) * kSamplesPerFrame;
